@@ -1,0 +1,12 @@
+// The process-wide v7 sequence counter.
+#pragma once
+
+#include <cstdint>
+
+namespace corvane {
+
+// Seeds the counter on the first call of the process, then adds n to it in one atomic
+// step and returns the value it held before: the caller owns that value + 1 .. + n.
+std::uint32_t reserve_sequence(std::uint32_t n) noexcept;
+
+}  // namespace corvane

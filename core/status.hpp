@@ -1,0 +1,31 @@
+// Outcomes of the generators. The numbers are the status codes the C exports return;
+// the non-zero ones are the kinds of GenerationError.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace corvane {
+
+enum class Status : std::uint8_t {
+    Ok = 0,
+    RandomSourceFailed = 1,
+    TimestampOutOfRange = 2,
+    BufferTooShort = 3,
+    CountTooLarge = 4,
+};
+
+// Result of a v7 operation: success, or a GenerationError kind together with the
+// entropy error code of a failed random fill (meaningful for RandomSourceFailed only).
+struct [[nodiscard]] GenerationResult {
+    Status status = Status::Ok;
+    std::int32_t entropy_code = 0;
+
+    constexpr bool ok() const noexcept { return status == Status::Ok; }
+};
+
+// Writes the message text of a failed result into buf (always NUL-terminated, cut to fit)
+// and returns the length of the full text.
+std::size_t format_generation_error(GenerationResult result, char* buf, std::size_t size) noexcept;
+
+}  // namespace corvane
