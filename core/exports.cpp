@@ -2,6 +2,8 @@
 #define CORVANE_BUILDING 1
 #include "corvane.h"
 
+#include "batch.hpp"
+#include "generators.hpp"
 #include "inspect.hpp"
 #include "layout.hpp"
 #include "timestamp.hpp"
@@ -13,6 +15,24 @@ constexpr std::uint32_t kMajor = 0, kMinor = 8, kPatch = 0;
 extern "C" {
 
 uint32_t corvane_version(void) { return kMajor << 16 | kMinor << 8 | kPatch; }
+
+uint32_t uuid_new_v4(uint8_t* out) { return static_cast<uint32_t>(corvane::new_v4(out)); }
+uint32_t uuid_new_v5(const uint8_t* namespace_uuid, const uint8_t* name, uint32_t name_len, uint8_t* out) {
+    corvane::new_v5(namespace_uuid, name, name_len, out);
+    return 0;
+}
+uint32_t uuid_new_v6(uint64_t unix_millis, uint8_t* out) {
+    return static_cast<uint32_t>(corvane::new_v6(unix_millis, out));
+}
+uint32_t uuid_new_v7(uint64_t unix_millis, uint8_t* out) {
+    return static_cast<uint32_t>(corvane::new_v7(unix_millis, out).status);
+}
+uint32_t uuid_new_v6_batch(uint64_t unix_millis, uint32_t count, uint8_t* out) {
+    return static_cast<uint32_t>(corvane::new_v6_batch(unix_millis, count, out));
+}
+uint32_t uuid_new_v7_batch(uint64_t unix_millis, uint32_t count, uint8_t* out) {
+    return static_cast<uint32_t>(corvane::new_v7_batch(unix_millis, count, out, uint64_t{count} * 16).status);
+}
 
 void uuid_v6_to_sql_order(uint8_t* uuid_value) { corvane::v6_to_sql_order(uuid_value); }
 void uuid_v6_to_rfc_order(uint8_t* uuid_value) { corvane::v6_to_rfc_order(uuid_value); }

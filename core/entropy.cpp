@@ -1,0 +1,71 @@
+// Random bytes from the operating system, and the texts of its failures.
+#include "entropy.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "text.hpp"
+
+namespace corvane {
+
+namespace {
+// getentropy refuses requests above this size.
+constexpr std::uint64_t kMaxChunk = 256;
+
+constexpr std::int32_t kErrnoNotPositive = 65537;
+constexpr std::int32_t kUnexpectedReturn = 65538;
+
+// strerror_r comes in two shapes: GNU returns the text (which may not live in buf),
+// XSI returns 0 and fills buf. Overloading on the result type accepts either.
+[[maybe_unused]] const char* strerror_text(char* gnu_result, const char*) noexcept { return gnu_result; }
+[[maybe_unused]] const char* strerror_text(int xsi_result, const char* buf) noexcept {
+    return xsi_result == 0 ? buf : nullptr;
+}
+}  // namespace
+
+std::int32_t fill_random(void* dest, std::uint64_t len) noexcept {
+    auto* pos = static_cast<unsigned char*>(dest);
+    while (len > 0) {
+        const std::size_t chunk = len < kMaxChunk ? len : kMaxChunk;
+        const int rc = ::getentropy(pos, chunk);
+        if (rc != 0) [[unlikely]] {
+            if (rc != -1) return kUnexpectedReturn;
+            const int err = errno;
+            return err > 0 ? -err : kErrnoNotPositive;
+        }
+        pos += chunk;
+        len -= chunk;
+    }
+    return 0;
+}
+
+std::size_t format_entropy_error(std::int32_t code, char* buf, std::size_t size) noexcept {
+    TextWriter w(buf, size);
+    if (code < 0 && code != INT32_MIN) {
+        const int err = -code;
+        char scratch[256];
+        scratch[0] = '\0';
+        const char* text = strerror_text(::strerror_r(err, scratch, sizeof scratch), scratch);
+        if (text == nullptr) {
+            w.put("Unknown error ");
+            w.put_int(err);
+        } else {
+            w.put(text);
+        }
+        w.put(" (os error ");
+        w.put_int(err);
+        w.put(")");
+    } else if (code == kErrnoNotPositive) {
+        w.put("errno: did not return a positive value");
+    } else if (code == kUnexpectedReturn) {
+        w.put("unexpected situation");
+    } else {
+        w.put("Unknown Error: ");
+        w.put_int(code);
+    }
+    return w.finish();
+}
+
+}  // namespace corvane

@@ -1,0 +1,49 @@
+// Chooses the SHA-1 block function once per process from the processor's feature report.
+#include "sha1.hpp"
+
+#if CORVANE_HAVE_SHANI
+#include <cpuid.h>
+#endif
+
+namespace corvane::detail {
+
+std::atomic<std::uint8_t> sha1_form{kSha1Undecided};
+
+}  // namespace corvane::detail
+
+namespace corvane::sha1 {
+
+namespace {
+
+#if CORVANE_HAVE_SHANI
+detail::Sha1Form detect() noexcept {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7) return detail::kSha1Portable;
+    __cpuid(1, eax, ebx, ecx, edx);
+    const bool sse2 = (edx & bit_SSE2) != 0;
+    const bool ssse3 = (ecx & bit_SSSE3) != 0;
+    const bool sse41 = (ecx & bit_SSE4_1) != 0;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    const bool sha = (ebx & bit_SHA) != 0;
+    return sse2 && ssse3 && sse41 && sha ? detail::kSha1Shani : detail::kSha1Portable;
+}
+#else
+constexpr detail::Sha1Form detect() noexcept { return detail::kSha1Portable; }
+#endif
+
+}  // namespace
+
+BlockFunction block_function() noexcept {
+    std::uint8_t form = detail::sha1_form.load(std::memory_order_relaxed);
+    if (form == detail::kSha1Undecided) [[unlikely]] {
+        // Two threads deciding at once reach the same answer, so a plain store will do.
+        form = detect();
+        detail::sha1_form.store(form, std::memory_order_relaxed);
+    }
+#if CORVANE_HAVE_SHANI
+    if (form == detail::kSha1Shani) return blocks_shani;
+#endif
+    return blocks_portable;
+}
+
+}  // namespace corvane::sha1

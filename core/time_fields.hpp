@@ -1,0 +1,51 @@
+// Where each bit of a fresh v6 or v7 value comes from, shared by the single and batch
+// generators. All writes are RFC order.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "bytes.hpp"
+
+namespace corvane::fields {
+
+inline void store_be64(std::uint8_t* p, std::uint64_t v) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    std::memcpy(p, &v, 8);
+}
+
+inline std::uint64_t load_be64(const std::uint8_t* p) noexcept {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Bytes 0..7 of a v6 value: the 60-bit Gregorian timestamp with the version nibble
+// between its bits 12 and 11. unix_millis must be within kV6MaxUnixMillis.
+constexpr std::uint64_t v6_high(std::uint64_t unix_millis) noexcept {
+    const std::uint64_t ts = unix_millis * 10'000 + kGregorianOffset;
+    return (ts >> 12) << 16 | 0x6000 | (ts & 0x0FFF);
+}
+
+// Bytes 8..15 of a v6 value from 8 random bytes: variant 10 over the clock sequence,
+// and the multicast bit of the node set.
+inline std::uint64_t v6_low(const std::uint8_t* random8) noexcept {
+    const std::uint64_t r = load_be64(random8);
+    return (r & 0x3FFF'FFFF'FFFF'FFFFu) | 0x8000'0000'0000'0000u | 0x0000'0100'0000'0000u;
+}
+
+// Bytes 0..9 of a v7 value: 48-bit time, version 7 over counter bits 25..14, variant 10
+// over counter bits 13..0. The counter value v is taken modulo 2^26.
+inline void v7_head(std::uint8_t* out, std::uint64_t unix_millis, std::uint32_t v) noexcept {
+    store_be64(out, unix_millis << 16 | 0x7000 | (v >> 14 & 0x0FFF));
+    const std::uint16_t tail = static_cast<std::uint16_t>(0x8000 | (v & 0x3FFF));
+    out[8] = static_cast<std::uint8_t>(tail >> 8);
+    out[9] = static_cast<std::uint8_t>(tail);
+}
+
+}  // namespace corvane::fields
