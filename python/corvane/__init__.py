@@ -1,0 +1,78 @@
+"""corvane: fast UUIDs (v4, v5, v6, v7) backed by one native library.
+
+The functions are those of the extension module ``corvane._native``; see each one's
+docstring. UUIDs come back as ``uuid.UUID`` and timestamps as aware UTC
+``datetime.datetime`` objects.
+"""
+
+from . import _native
+
+# The module builds UUID and datetime objects through types it looks up once.
+_native._bind()
+
+from ._native import (  # noqa: E402
+    MAX_V7_BATCH,
+    fill_v6_bytes,
+    fill_v7_bytes,
+    get_timestamp,
+    native_version,
+    new_v4,
+    new_v5,
+    new_v6,
+    new_v6_batch,
+    new_v7,
+    new_v7_batch,
+    v6_from_sql_order,
+    v6_timestamp,
+    v6_to_sql_order,
+    v6_unix_millis,
+    v6_unix_millis_in,
+    v7_from_sql_order,
+    v7_timestamp,
+    v7_to_sql_order,
+    v7_unix_millis,
+    v7_unix_millis_in,
+    variant,
+    version,
+)
+
+_NIBBLE_MAX = 15
+
+
+def is_rfc(uuid_value, version, layout=1):
+    """Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`.
+
+    A version past the 4-bit nibble can never match, so it is answered here without a
+    native call.
+    """
+    if isinstance(version, int) and version > _NIBBLE_MAX:
+        return False
+    return _native.is_rfc(uuid_value, version, layout)
+
+
+__all__ = [
+    "new_v4",
+    "new_v5",
+    "new_v6",
+    "new_v7",
+    "new_v6_batch",
+    "new_v7_batch",
+    "fill_v6_bytes",
+    "fill_v7_bytes",
+    "v6_timestamp",
+    "v7_timestamp",
+    "v6_unix_millis",
+    "v7_unix_millis",
+    "v6_unix_millis_in",
+    "v7_unix_millis_in",
+    "version",
+    "variant",
+    "is_rfc",
+    "get_timestamp",
+    "v6_to_sql_order",
+    "v6_from_sql_order",
+    "v7_to_sql_order",
+    "v7_from_sql_order",
+    "native_version",
+    "MAX_V7_BATCH",
+]

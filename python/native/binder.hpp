@@ -1,0 +1,37 @@
+// Stable ABI 3.11 (see python.hpp for why that version).
+#ifndef Py_LIMITED_API
+#define Py_LIMITED_API 0x030B0000
+#endif
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "errors.hpp"
+#include "python.hpp"
+
+namespace corvane::py {
+
+// The parameters of one keyword-taking function. Every parameter may be passed by
+// position or by name; the first `required` are required.
+struct Signature {
+    const char* function;
+    const char* const* names;
+    std::uint8_t count;
+    std::uint8_t required;
+};
+
+inline constexpr std::uint8_t kMaxParams = 3;
+
+// Binds a METH_FASTCALL | METH_KEYWORDS call to sig's parameters. slots[i] receives a
+// borrowed reference, or null when the argument was not supplied. Failures are TypeErrors.
+[[nodiscard]] bool bind(const Signature& sig, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                        PyObject** slots, Error& error) noexcept;
+
+// Integer conversions of parameters. On failure they apply the argument-error rule for
+// `name`: an exact TypeError is reported under the parameter's name, range errors pass.
+[[nodiscard]] bool to_u64(const char* name, PyObject* obj, std::uint64_t* out, Error& error) noexcept;
+[[nodiscard]] bool to_u32(const char* name, PyObject* obj, std::uint32_t* out, Error& error) noexcept;
+[[nodiscard]] bool to_u8(const char* name, PyObject* obj, std::uint8_t* out, Error& error) noexcept;
+
+}  // namespace corvane::py

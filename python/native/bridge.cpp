@@ -1,0 +1,259 @@
+// Stable ABI 3.11 (see python.hpp for why that version).
+#ifndef Py_LIMITED_API
+#define Py_LIMITED_API 0x030B0000
+#endif
+#include "bridge.hpp"
+
+#include <atomic>
+
+#include "once.hpp"
+
+namespace corvane::py {
+
+namespace {
+
+constexpr std::string_view kUnbound = "corvane._native used before _bind";
+constexpr std::string_view kYearCeiling = "embedded timestamp is past datetime's year-9999 ceiling";
+
+OnceCell name_cells[4];
+constexpr const char* kNameTexts[4] = {"int", "is_safe", "__all__", "__name__"};
+
+// The bound-type cache: filled by _bind() under the interpreter lock, each slot at most
+// once, read without a lock.
+enum Slot { UuidType, SafeUnknown, DatetimeType, UtcZone, ShiftCount, kSlots };
+std::atomic<PyObject*> bound[kSlots];
+
+PyObject* bound_object(Slot slot) noexcept { return bound[slot].load(std::memory_order_acquire); }
+
+// Keeps the first object offered to a slot; later offers are released.
+void offer(Slot slot, PyObject* obj) noexcept {
+    PyObject* expected = nullptr;
+    if (!bound[slot].compare_exchange_strong(expected, obj, std::memory_order_acq_rel)) Py_DECREF(obj);
+}
+
+// getattr(getattr(module, outer), inner) as a new reference.
+PyObject* nested_attr(PyObject* module, const char* outer, const char* inner) noexcept {
+    PyObject* holder = PyObject_GetAttrString(module, outer);
+    if (holder == nullptr) return nullptr;
+    PyObject* value = PyObject_GetAttrString(holder, inner);
+    Py_DECREF(holder);
+    return value;
+}
+
+bool bind_uuid(Error& error) noexcept {
+    PyObject* uuid = PyImport_ImportModule("uuid");
+    if (uuid == nullptr) {
+        error = Error::fetch();
+        return false;
+    }
+    bool ok = false;
+    if (PyObject* type = PyObject_GetAttrString(uuid, "UUID")) {
+        offer(UuidType, type);
+        if (PyObject* unknown = nested_attr(uuid, "SafeUUID", "unknown")) {
+            offer(SafeUnknown, unknown);
+            ok = true;
+        }
+    }
+    if (!ok) error = Error::fetch();
+    Py_DECREF(uuid);
+    return ok;
+}
+
+bool bind_datetime(Error& error) noexcept {
+    PyObject* datetime = PyImport_ImportModule("datetime");
+    if (datetime == nullptr) {
+        error = Error::fetch();
+        return false;
+    }
+    bool ok = false;
+    if (PyObject* type = PyObject_GetAttrString(datetime, "datetime")) {
+        offer(DatetimeType, type);
+        if (PyObject* utc = nested_attr(datetime, "timezone", "utc")) {
+            offer(UtcZone, utc);
+            ok = true;
+        }
+    }
+    if (!ok) error = Error::fetch();
+    Py_DECREF(datetime);
+    return ok;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+}  // namespace
+
+PyObject* interned(Name name, Error& error) noexcept {
+    auto index = static_cast<std::size_t>(name);
+    PyObject* str = name_cells[index].get_or_init([index] { return PyUnicode_InternFromString(kNameTexts[index]); });
+    if (str == nullptr) error = Error::api_failure();
+    return str;
+}
+
+PyObject* bind_types(PyObject*, Error& error) noexcept {
+    if (!bind_uuid(error) || !bind_datetime(error)) return nullptr;
+    PyObject* shift = PyLong_FromLong(64);
+    if (shift == nullptr) {
+        error = Error::fetch();
+        return nullptr;
+    }
+    offer(ShiftCount, shift);
+    Py_RETURN_NONE;
+}
+
+PyObject* make_uuid(const std::uint8_t* bytes, Error& error) noexcept {
+    PyObject* type = bound_object(UuidType);
+    if (type == nullptr) {
+        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        return nullptr;
+    }
+    char hex[33];
+    for (int i = 0; i < 16; ++i) {
+        hex[2 * i] = kHexDigits[bytes[i] >> 4];
+        hex[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
+    }
+    hex[32] = '\0';
+    PyObject* value = PyLong_FromString(hex, nullptr, 16);
+    if (value == nullptr) {
+        error = Error::fetch();
+        return nullptr;
+    }
+    PyObject* unknown = bound_object(SafeUnknown);
+    if (unknown == nullptr) {
+        Py_DECREF(value);
+        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        return nullptr;
+    }
+    PyObject* name_int = interned(Name::Int, error);
+    PyObject* name_is_safe = name_int ? interned(Name::IsSafe, error) : nullptr;
+    if (name_is_safe == nullptr) {
+        Py_DECREF(value);
+        return nullptr;
+    }
+    // A bare instance: neither __new__ nor __init__ runs. UUID refuses assignment in
+    // __setattr__, so the slots are written through the generic setter.
+    PyObject* uuid = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+    if (uuid == nullptr) {
+        Py_DECREF(value);
+        error = Error::fetch();
+        return nullptr;
+    }
+    if (PyObject_GenericSetAttr(uuid, name_int, value) < 0 || PyObject_GenericSetAttr(uuid, name_is_safe, unknown) < 0) {
+        Py_DECREF(uuid);
+        Py_DECREF(value);
+        error = Error::fetch();
+        return nullptr;
+    }
+    Py_DECREF(value);
+    return uuid;
+}
+
+bool read_uuid(PyObject* obj, std::uint8_t* bytes, Error& error) noexcept {
+    PyObject* name_int = interned(Name::Int, error);
+    if (name_int == nullptr) return false;
+    PyObject* value = PyObject_GetAttr(obj, name_int);
+    if (value == nullptr) {
+        if (!PyErr_ExceptionMatches(PyExc_AttributeError)) {
+            error = Error::fetch();
+            return false;
+        }
+        PyErr_Clear();
+        Text message;
+        message.add("expected a uuid.UUID, not ");
+        PyObject* type_name = PyType_GetName(Py_TYPE(obj));
+        if (type_name != nullptr) {
+            append_printable(message, type_name);
+            Py_DECREF(type_name);
+        } else {
+            PyErr_Clear();
+            message.add("?");
+        }
+        error = Error::deferred(PyExc_TypeError, std::move(message));
+        return false;
+    }
+
+    unsigned long long low = PyLong_AsUnsignedLongLongMask(value);
+    if (low == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+        Py_DECREF(value);
+        error = Error::fetch();
+        return false;
+    }
+    PyObject* shift = bound_object(ShiftCount);
+    if (shift == nullptr) {
+        Py_DECREF(value);
+        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        return false;
+    }
+    PyObject* shifted = PyNumber_Rshift(value, shift);
+    Py_DECREF(value);
+    if (shifted == nullptr) {
+        error = Error::fetch();
+        return false;
+    }
+    unsigned long long high = PyLong_AsUnsignedLongLong(shifted);
+    Py_DECREF(shifted);
+    if (high == static_cast<unsigned long long>(-1) && PyErr_Occurred() != nullptr) {
+        error = Error::fetch();
+        return false;
+    }
+    for (int i = 0; i < 8; ++i) {
+        bytes[i] = static_cast<std::uint8_t>(high >> (56 - 8 * i));
+        bytes[8 + i] = static_cast<std::uint8_t>(low >> (56 - 8 * i));
+    }
+    return true;
+}
+
+PyObject* make_utc_datetime(std::uint64_t ms, Error& error) noexcept {
+    // Civil date from a day count, with March-based years in 400-year eras.
+    const std::uint64_t days = ms / 86'400'000;
+    const std::uint64_t z = days + 719'468;
+    const std::uint64_t era = z / 146'097;
+    const std::uint64_t doe = z % 146'097;
+    const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+    const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint64_t mp = (5 * doy + 2) / 153;
+    const std::uint64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::uint64_t month = doy < 306 ? mp + 3 : mp - 9;
+    const std::uint64_t year = era * 400 + yoe + (month <= 2 ? 1 : 0);
+    if (year > 9999) {
+        error = Error::deferred(PyExc_OverflowError, kYearCeiling);
+        return nullptr;
+    }
+    const std::uint64_t sod = (ms / 1000) % 86'400;
+    const std::uint64_t micro = (ms % 1000) * 1000;
+
+    // The 10-byte state datetime pickles itself as: the type restores from it directly.
+    const char state[10] = {
+        static_cast<char>(year >> 8),       static_cast<char>(year & 0xFF),  static_cast<char>(month),
+        static_cast<char>(day),             static_cast<char>(sod / 3600),   static_cast<char>(sod % 3600 / 60),
+        static_cast<char>(sod % 60),        static_cast<char>(micro >> 16),  static_cast<char>((micro >> 8) & 0xFF),
+        static_cast<char>(micro & 0xFF),
+    };
+    PyObject* type = bound_object(DatetimeType);
+    if (type == nullptr) {
+        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        return nullptr;
+    }
+    PyObject* state_bytes = PyBytes_FromStringAndSize(state, sizeof state);
+    if (state_bytes == nullptr) {
+        error = Error::api_failure();
+        return nullptr;
+    }
+    PyObject* utc = bound_object(UtcZone);
+    if (utc == nullptr) {
+        Py_DECREF(state_bytes);
+        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        return nullptr;
+    }
+    PyObject* args = PyTuple_Pack(2, state_bytes, utc);
+    Py_DECREF(state_bytes);
+    if (args == nullptr) {
+        error = Error::api_failure();
+        return nullptr;
+    }
+    PyObject* result = PyObject_Call(type, args, nullptr);
+    Py_DECREF(args);
+    if (result == nullptr) error = Error::fetch();
+    return result;
+}
+
+}  // namespace corvane::py
