@@ -40,6 +40,10 @@ static const char *log_path;
 static atomic_long lengths[LOG_CAPACITY];
 static atomic_long logged;
 
+/* When set, passing calls fill with a known stream instead of the real source. */
+static atomic_int pattern_on;
+static atomic_long pattern_pos;
+
 static atomic_int clock_mode;
 static atomic_llong clock_sec, clock_nsec;
 
@@ -87,6 +91,11 @@ static void log_length(size_t length) {
     }
 }
 
+/* Byte k of the known stream: a multiplicative hash of k, so no short period. */
+EXPORT void corvane_interpose_pattern(long offset, unsigned char *out, long n) {
+    for (long i = 0; i < n; ++i) out[i] = (unsigned char)(((unsigned long)(offset + i) * 0x9E3779B1u) >> 17);
+}
+
 EXPORT int getentropy(void *buffer, size_t length) {
     long n = atomic_fetch_add(&calls, 1) + 1;
     log_length(length);
@@ -94,6 +103,11 @@ EXPORT int getentropy(void *buffer, size_t length) {
     if (at > 0 && n >= at && (count <= 0 || n < at + count)) {
         errno = atomic_load(&fail_errno);
         return atomic_load(&fail_return);
+    }
+    if (atomic_load(&pattern_on)) {
+        long start = atomic_fetch_add(&pattern_pos, (long)length);
+        corvane_interpose_pattern(start, buffer, (long)length);
+        return 0;
     }
     return real_getentropy(buffer, length);
 }
@@ -122,11 +136,15 @@ EXPORT void corvane_interpose_entropy_fail(long at, long count, int err, int res
     atomic_store(&fail_at, 0);
     atomic_store(&calls, 0);
     atomic_store(&logged, 0);
+    atomic_store(&pattern_pos, 0);
     atomic_store(&fail_count, count);
     atomic_store(&fail_errno, err);
     atomic_store(&fail_return, result);
     atomic_store(&fail_at, at);
 }
+
+/* Passing calls fill with the known stream (from offset 0 at the last arm) when on. */
+EXPORT void corvane_interpose_entropy_pattern(int on) { atomic_store(&pattern_on, on); }
 
 /* Copies up to capacity requested lengths since the last arm; returns how many calls. */
 EXPORT long corvane_interpose_entropy_lengths(long *out, long capacity) {
