@@ -5,3 +5,11 @@ source "$(dirname "$0")/setup.sh"
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$PWD/.venv/bin/python"
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j2
+
+# The Python package, installed from this tree as a user would, and its stable-ABI wheel.
+python -m pip install -q --force-reinstall --no-deps .
+rm -rf build/dist
+python -m pip wheel -q --no-deps -w build/dist .
+abi3audit --strict --summary build/dist/corvane-*-cp311-abi3-*.whl
+CORVANE_INTERPOSE="$PWD/build/test/tests/interpose/libcorvane_interpose.so" \
+  python -m pytest -q tests/python
