@@ -26,10 +26,14 @@ inline std::uint32_t load_word(const std::uint8_t* p) noexcept {
 // Word i of the schedule, i >= 16, kept in a ring of 16.
 #define CV_W(i) (w[(i) & 15] = rol(w[((i) + 13) & 15] ^ w[((i) + 8) & 15] ^ w[((i) + 2) & 15] ^ w[(i) & 15], 1))
 
-#define CV_R(a, b, c, d, e, f, k, x)              \
-    do {                                          \
-        e += rol(a, 5) + f(b, c, d) + (k) + (x);  \
-        b = rol(b, 30);                           \
+// a is the value the previous round just produced, so it is added last: everything
+// else can be summed while that round is still finishing.
+#define CV_R(a, b, c, d, e, f, k, x)  \
+    do {                              \
+        e += (k) + (x);               \
+        e += f(b, c, d);              \
+        e += rol(a, 5);               \
+        b = rol(b, 30);               \
     } while (0)
 
 #define CV_R0(a, b, c, d, e, i) CV_R(a, b, c, d, e, CV_F0, 0x5A827999u, w[i])
