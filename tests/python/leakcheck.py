@@ -1,0 +1,51 @@
+"""Repeats a call and checks that it leaves nothing behind: the reference counts of
+its arguments, the number of gc-tracked objects and the traced memory must come back
+to where they were. Used by the pytest process and by fault-injection subprocesses."""
+
+import gc
+import sys
+import tracemalloc
+
+REPEAT = 2000
+# A leak of one small object per call is 2000 objects, tens of kilobytes.
+MAX_OBJECT_GROWTH = 20
+MAX_MEMORY_GROWTH = 16 * 1024
+
+
+def _run(call, args, kwargs, times):
+    for _ in range(times):
+        try:
+            call(*args, **kwargs)
+        except BaseException:
+            pass
+    gc.collect()
+
+
+def leaks(call, *args, **kwargs):
+    """Returns a description of what `call(*args, **kwargs)` leaked, or None."""
+    # Small ints and singletons are shared with the whole interpreter; their counts move
+    # for reasons of their own.
+    watched = [obj for obj in list(args) + list(kwargs.values())
+               if obj not in (None, True, False) and not (type(obj) is int and -5 <= obj <= 256)]
+    tracemalloc.start()
+    try:
+        # The first round fills whatever the interpreter caches (attribute lookups, free
+        # lists, the module's interned names); only the second must leave no trace.
+        _run(call, args, kwargs, REPEAT)
+        refs = [sys.getrefcount(obj) for obj in watched]
+        objects = len(gc.get_objects())
+        start = tracemalloc.get_traced_memory()[0]
+        _run(call, args, kwargs, REPEAT)
+        grown = tracemalloc.get_traced_memory()[0] - start
+    finally:
+        tracemalloc.stop()
+    problems = []
+    after = [sys.getrefcount(obj) for obj in watched]
+    if after != refs:
+        problems.append(f"argument references {refs} -> {after}")
+    object_growth = len(gc.get_objects()) - objects
+    if object_growth > MAX_OBJECT_GROWTH:
+        problems.append(f"{object_growth} more gc-tracked objects")
+    if grown > MAX_MEMORY_GROWTH:
+        problems.append(f"{grown} more bytes traced")
+    return "; ".join(problems) or None
