@@ -1,7 +1,6 @@
 """Shared fixtures: the installed module, the C exports of the same shared object
 through ctypes, and subprocesses (fresh interpreters, the fault injector)."""
 
-import ctypes
 import json
 import os
 import subprocess
@@ -11,6 +10,7 @@ import textwrap
 import pytest
 
 import corvane
+from cexports import CBytes, c_exports  # noqa: F401  (CBytes is shared with the tests)
 from corvane import _native
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -22,50 +22,6 @@ GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 197
 MAX_DATETIME_MILLIS = 253_402_300_799_999
 
 
-def _c_exports():
-    lib = ctypes.CDLL(_native.__file__)
-    u8p = ctypes.POINTER(ctypes.c_uint8)
-    u32, u64 = ctypes.c_uint32, ctypes.c_uint64
-    signatures = {
-        "corvane_version": ([], u32),
-        "uuid_new_v4": ([u8p], u32),
-        "uuid_new_v5": ([u8p, u8p, u32, u8p], u32),
-        "uuid_new_v6": ([u64, u8p], u32),
-        "uuid_new_v7": ([u64, u8p], u32),
-        "uuid_new_v6_batch": ([u64, u32, u8p], u32),
-        "uuid_new_v7_batch": ([u64, u32, u8p], u32),
-        "uuid_v6_to_sql_order": ([u8p], None),
-        "uuid_v6_to_rfc_order": ([u8p], None),
-        "uuid_v7_to_sql_order": ([u8p], None),
-        "uuid_v7_to_rfc_order": ([u8p], None),
-        "uuid_version": ([u8p, u32], u32),
-        "uuid_variant": ([u8p], u32),
-        "uuid_is_rfc": ([u8p, u32, u32], ctypes.c_bool),
-        "uuid_v6_unix_millis": ([u8p], u64),
-        "uuid_v7_unix_millis": ([u8p], u64),
-        "uuid_v6_unix_millis_in": ([u8p, u32], u64),
-        "uuid_v7_unix_millis_in": ([u8p, u32], u64),
-        "uuid_get_timestamp": ([u8p, u32, ctypes.POINTER(u64)], u32),
-    }
-    for name, (args, result) in signatures.items():
-        fn = getattr(lib, name)
-        fn.argtypes = args
-        fn.restype = result
-    return lib
-
-
-class CBytes:
-    """16-byte (or longer) buffers for the C exports."""
-
-    @staticmethod
-    def of(data):
-        return (ctypes.c_uint8 * len(data)).from_buffer_copy(bytes(data))
-
-    @staticmethod
-    def zeros(n):
-        return (ctypes.c_uint8 * n)()
-
-
 @pytest.fixture(scope="session")
 def native():
     return _native
@@ -73,7 +29,7 @@ def native():
 
 @pytest.fixture(scope="session")
 def clib():
-    return _c_exports()
+    return c_exports()
 
 
 def run_python(code, env_extra=None, check=True):
