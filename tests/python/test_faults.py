@@ -134,6 +134,11 @@ ours, theirs, status = module_then_c(lambda: n.new_v7_batch(30, T), lambda b: cl
 theirs = [uuid.UUID(bytes=theirs[i:i + 16]) for i in range(0, 480, 16)]
 results["v7_batch"] = [[a.bytes[10:] for a in ours] == [b.bytes[10:] for b in theirs],
                        counter(theirs[0]) - counter(ours[-1]), status]
+
+fill = bytearray(480)
+ours, theirs, status = module_then_c(lambda: n.fill_v7_bytes(fill, T), lambda b: clib.uuid_new_v7_batch(T, 30, b), 480)
+results["fill_v7"] = [[fill[i + 10:i + 16] for i in range(0, 480, 16)] == [theirs[i + 10:i + 16] for i in range(0, 480, 16)],
+                      counter(uuid.UUID(bytes=theirs[:16])) - counter(uuid.UUID(bytes=bytes(fill[-16:]))), status]
 print(json.dumps(results))
 """
 
@@ -146,6 +151,7 @@ def test_module_and_c_exports_make_the_same_values_from_the_same_bytes(run_inter
     assert out["fill_v6"] == [True, 0]
     assert out["v7"] == [True, True, 1, 0]
     assert out["v7_batch"] == [True, 1, 0]
+    assert out["fill_v7"] == [True, 1, 0]
 
 
 CLOCK_CALLS = ["n.new_v6()", "n.new_v7(None)", "n.new_v6_batch(0)", "n.new_v7_batch(1)",

@@ -194,6 +194,32 @@ def test_counter_moves_even_when_objects_cannot_be_built():
     assert out["counter_step"] == 3
 
 
+def test_threads_racing_for_the_first_objects():
+    # Threads that meet a process-wide object still being created wait at its guard
+    # without the interpreter lock; none may deadlock or see a half-made object.
+    out = run_json("""
+        import json, threading, uuid
+        import corvane
+        from corvane import _native as m
+        barrier = threading.Barrier(8)
+        results = []
+
+        def work():
+            barrier.wait()
+            values = [m.new_v4() for _ in range(200)] + m.new_v7_batch(50)
+            results.append([m.variant(v) for v in values] == [2] * 250 and
+                           all(type(v) is uuid.UUID for v in values))
+
+        threads = [threading.Thread(target=work) for _ in range(8)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        print(json.dumps(results))
+    """)
+    assert out == [True] * 8
+
+
 def test_bind_twice_keeps_the_first_objects():
     out = run_json("""
         import json, uuid, datetime
