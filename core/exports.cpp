@@ -7,14 +7,11 @@
 #include "inspect.hpp"
 #include "layout.hpp"
 #include "timestamp.hpp"
-
-namespace {
-constexpr std::uint32_t kMajor = 0, kMinor = 8, kPatch = 0;
-}
+#include "version.hpp"
 
 extern "C" {
 
-uint32_t corvane_version(void) { return kMajor << 16 | kMinor << 8 | kPatch; }
+uint32_t corvane_version(void) { return corvane::kPackedVersion; }
 
 uint32_t uuid_new_v4(uint8_t* out) { return static_cast<uint32_t>(corvane::new_v4(out)); }
 uint32_t uuid_new_v5(const uint8_t* namespace_uuid, const uint8_t* name, uint32_t name_len, uint8_t* out) {

@@ -15,6 +15,7 @@
 #include "layout.hpp"
 #include "python.hpp"
 #include "timestamp.hpp"
+#include "version.hpp"
 
 namespace corvane::py {
 
@@ -180,7 +181,7 @@ PyObject* v7_from_sql_order(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 
 PyObject* native_version(PyObject*, Error& error) noexcept {
     // The same packed number corvane_version returns, decoded the way C callers decode it.
-    constexpr std::uint32_t packed = CORVANE_VERSION_MAJOR << 16 | CORVANE_VERSION_MINOR << 8 | CORVANE_VERSION_PATCH;
+    constexpr std::uint32_t packed = corvane::kPackedVersion;
     PyObject* text = PyUnicode_FromFormat("%u.%u.%u", static_cast<unsigned>(packed >> 16),
                                           static_cast<unsigned>(packed >> 8 & 0xFF), static_cast<unsigned>(packed & 0xFF));
     if (text == nullptr) error = Error::api_failure();
