@@ -41,6 +41,8 @@ print()
 print("median real time per operation; ratio = ours / floor")
 line("uuid_new_v7", single["new_v7"], single["getentropy_bytes/6"], "getentropy(6)", "target <= 1.10")
 line("uuid_new_v4", single["new_v4"], single["getentropy_bytes/16"], "getentropy(16)", "target <= 1.10")
+line("uuid_new_v4", single["new_v4"], single["libuuid_generate_random"], "libuuid uuid_generate_random", "peer")
+line("uuid_new_v7", single["new_v7"], single["libuuid_generate_time"], "libuuid uuid_generate_time (v1)", "peer")
 for v, b in (("v7", 6), ("v6", 8)):
     ours, floor = batch[f"{v}_batch"], batch[f"getentropy_chunks/{b}"]
     print(f"{'uuid_new_' + v + '_batch(1,000,000)':<44} {ours / 1e6:>9.2f} ms   "
