@@ -41,41 +41,25 @@ PyObject* nested_attr(PyObject* module, const char* outer, const char* inner) no
     return value;
 }
 
-bool bind_uuid(Error& error) noexcept {
-    PyObject* uuid = PyImport_ImportModule("uuid");
-    if (uuid == nullptr) {
+// Imports `module_name`, caches its attribute `type_name` and the attribute `inner` of
+// its attribute `outer`, in that order; the first failure is the error.
+bool bind_from(const char* module_name, const char* type_name, Slot type_slot, const char* outer,
+               const char* inner, Slot inner_slot, Error& error) noexcept {
+    PyObject* module = PyImport_ImportModule(module_name);
+    if (module == nullptr) {
         error = Error::fetch();
         return false;
     }
     bool ok = false;
-    if (PyObject* type = PyObject_GetAttrString(uuid, "UUID")) {
-        offer(UuidType, type);
-        if (PyObject* unknown = nested_attr(uuid, "SafeUUID", "unknown")) {
-            offer(SafeUnknown, unknown);
+    if (PyObject* type = PyObject_GetAttrString(module, type_name)) {
+        offer(type_slot, type);
+        if (PyObject* value = nested_attr(module, outer, inner)) {
+            offer(inner_slot, value);
             ok = true;
         }
     }
     if (!ok) error = Error::fetch();
-    Py_DECREF(uuid);
-    return ok;
-}
-
-bool bind_datetime(Error& error) noexcept {
-    PyObject* datetime = PyImport_ImportModule("datetime");
-    if (datetime == nullptr) {
-        error = Error::fetch();
-        return false;
-    }
-    bool ok = false;
-    if (PyObject* type = PyObject_GetAttrString(datetime, "datetime")) {
-        offer(DatetimeType, type);
-        if (PyObject* utc = nested_attr(datetime, "timezone", "utc")) {
-            offer(UtcZone, utc);
-            ok = true;
-        }
-    }
-    if (!ok) error = Error::fetch();
-    Py_DECREF(datetime);
+    Py_DECREF(module);
     return ok;
 }
 
@@ -91,7 +75,9 @@ PyObject* interned(Name name, Error& error) noexcept {
 }
 
 PyObject* bind_types(PyObject*, Error& error) noexcept {
-    if (!bind_uuid(error) || !bind_datetime(error)) return nullptr;
+    if (!bind_from("uuid", "UUID", UuidType, "SafeUUID", "unknown", SafeUnknown, error) ||
+        !bind_from("datetime", "datetime", DatetimeType, "timezone", "utc", UtcZone, error))
+        return nullptr;
     PyObject* shift = PyLong_FromLong(64);
     if (shift == nullptr) {
         error = Error::fetch();
