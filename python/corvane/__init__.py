@@ -1,9 +1,13 @@
 """corvane: fast UUIDs (v4, v5, v6, v7) backed by one native library.
 
 The functions are those of the extension module ``corvane._native``; see each one's
-docstring. UUIDs come back as ``uuid.UUID`` and timestamps as aware UTC
-``datetime.datetime`` objects.
+docstring and docs/python-api.md. UUIDs come back as ``uuid.UUID`` and timestamps as
+aware UTC ``datetime.datetime`` objects. ``Layout`` names the two byte orders a v6 or
+v7 value can be held in; its members are ints, so they go wherever a layout does.
 """
+
+import enum
+import uuid
 
 from . import _native
 
@@ -36,10 +40,22 @@ from ._native import (  # noqa: E402
     version,
 )
 
+__version__: str = native_version()
+
+
+class Layout(enum.IntEnum):
+    """The byte order a UUID is held in."""
+
+    RFC = 1
+    """RFC 9562 order: what every UUID tool reads and what corvane mints."""
+    SQL = 2
+    """The order under which SQL Server's ``uniqueidentifier`` sorts v6 and v7 by time."""
+
+
 _NIBBLE_MAX = 15
 
 
-def is_rfc(uuid_value, version, layout=1):
+def is_rfc(uuid_value: uuid.UUID, version: int, layout: int = 1) -> bool:
     """Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`.
 
     A version past the 4-bit nibble can never match, so it is answered here without a
@@ -75,4 +91,6 @@ __all__ = [
     "v7_from_sql_order",
     "native_version",
     "MAX_V7_BATCH",
+    "Layout",
+    "__version__",
 ]
