@@ -92,5 +92,4 @@ __all__ = [
     "native_version",
     "MAX_V7_BATCH",
     "Layout",
-    "__version__",
 ]
