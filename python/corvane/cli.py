@@ -304,23 +304,26 @@ def v6_chunks(count: int, at: int | None, at_text: str | None) -> Iterator[bytea
 def v7_chunks(count: int, at: int | None, at_text: str | None) -> Iterator[bytearray]:
     """Version 7 values in strictly increasing order across the whole run.
 
-    One fill is strictly increasing by itself. Between fills, the next one can start
-    lower: when the 26-bit counter wraps exactly at the boundary, after a fill that
-    crossed the wrap and moved its tail to the next millisecond, or when the clock
-    steps back. Such a fill is redone one millisecond after the previous value, and
-    later fills keep to that floor.
+    One fill is strictly increasing by itself. Between fills the next one can start
+    lower: after a fill that crossed the 26-bit counter's wrap and moved its tail to
+    the next millisecond, when the wrap falls exactly between two fills, or when the
+    clock steps back. Such a fill is redone at the previous value's millisecond,
+    which its later counter values then follow, or failing that (the wrap between
+    fills) one millisecond on; later fills keep to that floor.
     """
     buffers = _Buffers()
     previous: bytes | None = None
     floor = 0
     for size in _sizes(count):
         buffer = buffers.get(size)
-        millis = at if at is None else max(at, floor)
         try:
-            corvane.fill_v7_bytes(buffer, millis)
+            corvane.fill_v7_bytes(buffer, at if at is None else max(at, floor))
             if previous is not None and buffer[:16] <= previous:
-                floor = int.from_bytes(previous[:6], "big") + 1
-                corvane.fill_v7_bytes(buffer, floor if at is None else max(at, floor))
+                previous_millis = int.from_bytes(previous[:6], "big")
+                for floor in (previous_millis, previous_millis + 1):
+                    corvane.fill_v7_bytes(buffer, floor if at is None else max(at, floor))
+                    if buffer[:16] > previous:
+                        break
         except (ValueError, OverflowError) as error:
             shown = _shown(at_text) if at_text is not None else "the current time"
             raise InputError(f"time out of range for version 7: {shown} ({error})") from None
@@ -510,7 +513,7 @@ facts as one JSON object per line, with null for no time.
 examples:
   corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
   corvane new 7 -n 3 | corvane inspect --json
-  corvane inspect --layout sql 966c26f8-ad91-6b49-8739-0190163d8694
+  corvane inspect --layout sql 26f8ad91-966c-ea75-8e6e-0190163d8694
 """
 
 _CONVERT_EPILOG = """\
@@ -529,7 +532,7 @@ recognised as SQL-order version 6 or 7 for from-sql.
 examples:
   corvane convert to-sql --v7 0190163d-8694-739b-aea5-966c26f8ad91
   corvane convert to-sql --v7 --param < ids.txt
-  corvane convert from-sql --v7 966c26f8-ad91-6b49-8739-0190163d8694
+  corvane convert from-sql --v7 26f8ad91-966c-ea75-8e6e-0190163d8694
 """
 
 
@@ -627,7 +630,13 @@ def _silence_stdout() -> None:
 def _run(argv: list[str] | None) -> int:
     parser, new_parser = build_parser()
     try:
-        args = parser.parse_args(argv)
+        args, extra = parser.parse_known_args(argv)
+        # argparse fills a trailing list of positionals at its first chance only, so
+        # UUIDs that follow an option ("inspect A --json B") come back unparsed.
+        if extra and (args.command == "new" or any(item.startswith("-") for item in extra)):
+            parser.error(f"unrecognized arguments: {' '.join(extra)}")
+        if extra:
+            args.uuids = args.uuids + extra
     except SystemExit as stop:  # --help, --version and usage errors
         return stop.code if isinstance(stop.code, int) else EXIT_USAGE
 

@@ -1,0 +1,656 @@
+"""The corvane command line: minting, inspection, conversion, errors and streaming.
+
+Most cases run main(argv) in this process and read its output through capsys; the
+interpreter entry points, stdin pipes, signals, broken pipes and memory use run in
+child processes.
+"""
+
+import calendar
+import datetime
+import io
+import json
+import os
+import re
+import shlex
+import signal
+import subprocess
+import sys
+import textwrap
+import uuid
+
+import pytest
+
+import corvane
+from corvane import cli, sqlserver
+
+V6_MAX_MILLIS = 103_072_857_660_684
+V7_MAX_MILLIS = (1 << 48) - 1
+DATETIME_MAX_MILLIS = 253_402_300_799_999
+COUNTER_SPACE = 1 << 26
+
+SAMPLE_V7 = uuid.UUID("0190163d-8694-739b-aea5-966c26f8ad91")
+
+
+def utc_millis(*fields):
+    """Unix milliseconds of a UTC date and time given as (year, month, day, ...)."""
+    *whole, millis = fields + (0,) * (7 - len(fields))
+    return calendar.timegm(datetime.datetime(*whole).timetuple()) * 1000 + millis
+
+
+def run(capsys, monkeypatch, *argv, stdin=None):
+    """main(argv) in this process; returns (exit status, stdout lines, stderr)."""
+    if stdin is not None:
+        monkeypatch.setattr(sys, "stdin", io.StringIO(stdin))
+    code = cli.main([str(a) for a in argv])
+    captured = capsys.readouterr()
+    return code, captured.out.splitlines(), captured.err
+
+
+def child(*argv, stdin=None, timeout=120):
+    return subprocess.run(
+        [sys.executable, "-m", "corvane", *map(str, argv)],
+        input=stdin,
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
+
+
+def counter_of(value):
+    """The 26-bit counter of an RFC-order v7 value (docs/byte-orders.md)."""
+    b = value.bytes
+    return (b[6] & 0x0F) << 22 | b[7] << 14 | (b[8] & 0x3F) << 8 | b[9]
+
+
+# ---------------------------------------------------------------------------
+# new: formats, counts, times, SQL order, version 5
+
+PARSE_FORMAT = {
+    "canonical": lambda line: (uuid.UUID(line), str(uuid.UUID(line)) == line),
+    "hex": lambda line: (uuid.UUID(hex=line), len(line) == 32 and line == uuid.UUID(hex=line).hex),
+    "int": lambda line: (uuid.UUID(int=int(line)), str(int(line)) == line),
+}
+
+
+@pytest.mark.parametrize("fmt", sorted(PARSE_FORMAT))
+@pytest.mark.parametrize(
+    "version, sql",
+    [(4, False), (6, False), (7, False), (6, True), (7, True)],
+)
+def test_new_formats_parse_back_to_distinct_values_of_the_version(capsys, monkeypatch, fmt, version, sql):
+    count = 50
+    argv = ["new", version, "-n", count, "--format", fmt] + (["--sql"] if sql else [])
+    code, lines, err = run(capsys, monkeypatch, *argv)
+    assert (code, err) == (0, "")
+    assert len(lines) == count
+    values = []
+    for line in lines:
+        value, exact = PARSE_FORMAT[fmt](line)
+        assert exact, line
+        values.append(value)
+    assert len(set(values)) == count
+    layout = corvane.Layout.SQL if sql else corvane.Layout.RFC
+    for value in values:
+        assert corvane.is_rfc(value, version, layout), value
+
+
+@pytest.mark.parametrize("chunk", [1, 7, 64])
+@pytest.mark.parametrize("version", [6, 7])
+@pytest.mark.parametrize("fmt", sorted(PARSE_FORMAT))
+def test_new_counts_across_chunk_boundaries(capsys, monkeypatch, chunk, version, fmt):
+    # A full chunk and a shorter remainder use different buffers; both must be right.
+    monkeypatch.setattr(cli, "CHUNK", chunk)
+    count = 3 * chunk + 2
+    code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", count, "--format", fmt, "--at", 1_700_000_000_000)
+    assert code == 0 and len(lines) == count
+    values = [PARSE_FORMAT[fmt](line)[0] for line in lines]
+    assert len(set(values)) == count
+    assert all(corvane.is_rfc(v, version) for v in values)
+    if version == 7:
+        assert values == sorted(values) and all(corvane.v7_unix_millis(v) == 1_700_000_000_000 for v in values)
+
+
+@pytest.mark.parametrize("version", [4, 5, 6, 7])
+def test_new_with_count_zero_prints_nothing(capsys, monkeypatch, version):
+    extra = ["--name", "x"] if version == 5 else []
+    assert run(capsys, monkeypatch, "new", version, "-n", 0, *extra) == (0, [], "")
+
+
+def test_new_default_is_one_value_of_now(capsys, monkeypatch):
+    before = utc_now_millis()
+    code, lines, _ = run(capsys, monkeypatch, "new", 7)
+    after = utc_now_millis()
+    assert code == 0 and len(lines) == 1
+    assert before <= corvane.v7_unix_millis(uuid.UUID(lines[0])) <= after
+
+
+def utc_now_millis():
+    return int(datetime.datetime.now(datetime.timezone.utc).timestamp() * 1000)
+
+
+AT_CASES = [
+    ("1714564800000", utc_millis(2024, 5, 1, 12)),
+    ("2024-05-01T12:00:00Z", utc_millis(2024, 5, 1, 12)),
+    ("2024-05-01T14:00:00+02:00", utc_millis(2024, 5, 1, 12)),
+    ("2024-05-01T12:00:00", utc_millis(2024, 5, 1, 12)),  # no offset: UTC
+    ("2024-05-01", utc_millis(2024, 5, 1)),
+    ("2024-05-01T12:00:00.123999Z", utc_millis(2024, 5, 1, 12, 0, 0, 123)),  # sub-ms dropped
+    (" 0 ", 0),
+    ("1970-01-01T00:00:00Z", 0),
+]
+
+
+@pytest.mark.parametrize("sql", [False, True])
+@pytest.mark.parametrize("version", [6, 7])
+@pytest.mark.parametrize("at, millis", AT_CASES + [("2262-04-11T23:47:16.854Z", utc_millis(2262, 4, 11, 23, 47, 16, 854))])
+def test_new_at_embeds_the_time(capsys, monkeypatch, version, sql, at, millis):
+    code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", 3, "--at", at, *(["--sql"] if sql else []))
+    assert code == 0 and len(lines) == 3
+    layout = corvane.Layout.SQL if sql else corvane.Layout.RFC
+    read = corvane.v6_unix_millis_in if version == 6 else corvane.v7_unix_millis_in
+    assert [read(uuid.UUID(line), layout) for line in lines] == [millis] * 3
+
+
+@pytest.mark.parametrize("version, limit", [(6, V6_MAX_MILLIS), (7, V7_MAX_MILLIS)])
+def test_new_at_accepts_the_last_millisecond_of_each_version(capsys, monkeypatch, version, limit):
+    code, lines, _ = run(capsys, monkeypatch, "new", version, "--at", limit)
+    read = corvane.v6_unix_millis if version == 6 else corvane.v7_unix_millis
+    assert code == 0 and read(uuid.UUID(lines[0])) == limit
+
+
+def test_new_sql_output_converts_back_to_the_rfc_values_it_came_from(capsys, monkeypatch):
+    at = utc_millis(2024, 5, 1, 12)
+    for version, from_sql in ((6, corvane.v6_from_sql_order), (7, corvane.v7_from_sql_order)):
+        code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", 20, "--sql", "--at", at)
+        assert code == 0
+        rfc = [from_sql(uuid.UUID(line)) for line in lines]
+        assert all(corvane.is_rfc(v, version) and corvane.get_timestamp(v) == corvane.get_timestamp(rfc[0]) for v in rfc)
+        if version == 7:
+            assert rfc == sorted(rfc)
+
+
+@pytest.mark.parametrize(
+    "version, whole_chunk, module_conversion",
+    [
+        (6, cli.v6_chunk_to_sql, corvane.v6_to_sql_order),
+        (7, cli.v7_chunk_to_sql, corvane.v7_to_sql_order),
+    ],
+)
+def test_chunk_conversion_agrees_with_the_module(version, whole_chunk, module_conversion):
+    minted = bytearray(16 * 300)
+    (corvane.fill_v6_bytes if version == 6 else corvane.fill_v7_bytes)(minted)
+    # Arbitrary bytes too: every bit, version and variant positions included, must
+    # move as the module moves it.
+    arbitrary = bytearray(os.urandom(16 * 300)) + bytearray(b"\xff" * 16) + bytearray(16)
+    for chunk in (minted, arbitrary):
+        converted = whole_chunk(chunk)
+        expected = b"".join(
+            module_conversion(uuid.UUID(bytes=bytes(chunk[i : i + 16]))).bytes for i in range(0, len(chunk), 16)
+        )
+        assert bytes(converted) == expected
+
+
+NAMESPACE_FORMS = [
+    ("dns", uuid.NAMESPACE_DNS),
+    ("URL", uuid.NAMESPACE_URL),
+    ("oid", uuid.NAMESPACE_OID),
+    ("x500", uuid.NAMESPACE_X500),
+    ("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}", uuid.NAMESPACE_DNS),
+    ("urn:uuid:0190163d-8694-739b-aea5-966c26f8ad91", SAMPLE_V7),
+    ("0190163d8694739baea5966c26f8ad91", SAMPLE_V7),
+]
+
+
+@pytest.mark.parametrize("namespace_arg, namespace", NAMESPACE_FORMS)
+@pytest.mark.parametrize("name", ["example.com", "", "Grüße, 世界", "with spaces and\ttab"])
+def test_new_v5_matches_the_standard_library(capsys, monkeypatch, namespace_arg, namespace, name):
+    code, lines, _ = run(capsys, monkeypatch, "new", 5, "--namespace", namespace_arg, "--name", name)
+    assert code == 0 and lines == [str(uuid.uuid5(namespace, name))]
+
+
+def test_new_v5_default_namespace_repeated_names_and_formats(capsys, monkeypatch):
+    names = ["a.example", "b.example", "a.example"]
+    argv = ["new", 5] + [arg for name in names for arg in ("--name", name)]
+    code, lines, _ = run(capsys, monkeypatch, *argv)
+    assert code == 0 and lines == [str(uuid.uuid5(uuid.NAMESPACE_DNS, n)) for n in names]
+    code, lines, _ = run(capsys, monkeypatch, "new", 5, "--name", "x", "-n", 1, "--format", "int")
+    assert code == 0 and lines == [str(uuid.uuid5(uuid.NAMESPACE_DNS, "x").int)]
+
+
+# ---------------------------------------------------------------------------
+# v7 ordering over a whole run, also where the sequence counter wraps
+
+
+WRAP_SCRIPT = textwrap.dedent(
+    """
+    import sys, uuid
+    import corvane
+    from corvane import cli
+
+    chunk, before_wrap, count, at = map(int, sys.argv[1:])
+    cli.CHUNK = chunk
+    probe = corvane.new_v7(at).bytes
+    counter = (probe[6] & 0x0F) << 22 | probe[7] << 14 | (probe[8] & 0x3F) << 8 | probe[9]
+    # Use up counter values until the next one taken is `before_wrap` short of the wrap.
+    skip = ((1 << 26) - before_wrap - (counter + 1)) % (1 << 26)
+    step = bytearray(16 * (1 << 20))
+    while skip:
+        n = min(skip, 1 << 20)
+        corvane.fill_v7_bytes(step if n == 1 << 20 else bytearray(16 * n), at)
+        skip -= n
+    sys.exit(cli.main(["new", "7", "-n", str(count), "--at", str(at)]))
+    """
+)
+
+
+@pytest.mark.parametrize(
+    "before_wrap",
+    [64, 100, 1],  # at a chunk boundary, inside the second chunk, inside the first
+)
+def test_new_v7_run_strictly_increases_across_the_counter_wrap(before_wrap):
+    at = utc_millis(2024, 5, 1, 12)
+    proc = subprocess.run(
+        [sys.executable, "-c", WRAP_SCRIPT, "64", str(before_wrap), "256", str(at)],
+        capture_output=True,
+        text=True,
+        timeout=300,
+    )
+    assert proc.returncode == 0, proc.stderr
+    values = [uuid.UUID(line) for line in proc.stdout.splitlines()]
+    assert len(values) == 256
+    assert all(a < b for a, b in zip(values, values[1:]))
+    times = [corvane.v7_unix_millis(v) for v in values]
+    # The wrap really happened inside the run: the counter passed through 0.
+    assert min(counter_of(v) for v in values) < 256 < max(counter_of(v) for v in values)
+    assert set(times) <= {at, at + 1} and times[-1] == at + 1
+
+
+def test_new_v7_large_count_streams_distinct_increasing_lines():
+    at = utc_millis(2024, 5, 1, 12)
+    proc = child("new", 7, "-n", 300_000, "--at", at)
+    assert proc.returncode == 0 and proc.stderr == ""
+    lines = proc.stdout.splitlines()
+    assert len(lines) == 300_000
+    # Canonical text of fixed width sorts as the values do.
+    assert all(a < b for a, b in zip(lines, lines[1:]))
+    assert {corvane.v7_unix_millis(uuid.UUID(lines[i])) for i in (0, 150_000, -1)} == {at}
+
+
+PEAK_RSS_SCRIPT = textwrap.dedent(
+    """
+    import resource, subprocess, sys
+    subprocess.run([sys.executable, "-m", "corvane", *sys.argv[1:]], stdout=subprocess.DEVNULL, check=True)
+    print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+    """
+)
+
+
+def peak_rss_kib(*argv):
+    """Peak resident set of one `python -m corvane` run, measured by a parent that
+    has no other child."""
+    proc = subprocess.run(
+        [sys.executable, "-c", PEAK_RSS_SCRIPT, *map(str, argv)], capture_output=True, text=True, timeout=300
+    )
+    assert proc.returncode == 0, proc.stderr
+    return int(proc.stdout)
+
+
+@pytest.mark.parametrize("options", [["7"], ["7", "--sql"], ["6", "--format", "hex"]])
+def test_new_memory_stays_flat_whatever_the_count(options):
+    # The baseline already runs several full chunks, so both runs hold the same
+    # buffers; a run that kept its output or its values would grow by tens of MB.
+    small = peak_rss_kib("new", *options, "-n", 4 * cli.CHUNK)
+    large = peak_rss_kib("new", *options, "-n", 3_000_000)
+    assert large - small < 4 * 1024, (small, large)
+
+
+# ---------------------------------------------------------------------------
+# inspect
+
+
+def iso_to_millis(text):
+    """Parses the ISO 8601 UTC text `inspect` prints, years past 9999 included, with
+    the civil-to-days algorithm rather than datetime."""
+    match = re.fullmatch(r"\+?(\d{4,5})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.(\d{3})Z", text)
+    assert match, text
+    y, m, d, hh, mm, ss, ms = map(int, match.groups())
+    y -= m <= 2
+    era = y // 400
+    yoe = y - era * 400
+    doy = (153 * (m + (-3 if m > 2 else 9)) + 2) // 5 + d - 1
+    doe = yoe * 365 + yoe // 4 - yoe // 100 + doy
+    days = era * 146097 + doe - 719468
+    return ((days * 24 + hh) * 60 + mm) * 60_000 + ss * 1000 + ms
+
+
+def with_time_bytes(value, millis):
+    """An RFC-order v7 value with its time field set to `millis`."""
+    return uuid.UUID(bytes=millis.to_bytes(6, "big") + value.bytes[6:])
+
+
+INSPECT_VALUES = [
+    ("v7", lambda: corvane.new_v7(), "rfc"),
+    ("v7 epoch", lambda: corvane.new_v7(0), "rfc"),
+    ("v7 last datetime ms", lambda: corvane.new_v7(DATETIME_MAX_MILLIS), "rfc"),
+    ("v7 past 9999", lambda: corvane.new_v7(DATETIME_MAX_MILLIS + 1), "rfc"),
+    ("v7 last ms", lambda: corvane.new_v7(V7_MAX_MILLIS), "rfc"),
+    ("v6", lambda: corvane.new_v6(), "rfc"),
+    ("v6 last ms", lambda: corvane.new_v6(V6_MAX_MILLIS), "rfc"),
+    ("v4", lambda: corvane.new_v4(), "rfc"),
+    ("v5", lambda: corvane.new_v5(uuid.NAMESPACE_DNS, "example.com"), "rfc"),
+    ("v1", lambda: uuid.uuid1(), "rfc"),
+    ("nil", lambda: uuid.UUID(int=0), "rfc"),
+    ("max", lambda: uuid.UUID(int=(1 << 128) - 1), "rfc"),
+    ("v7 NCS variant", lambda: uuid.UUID(bytes=corvane.new_v7().bytes[:8] + b"\x40" + bytes(7)), "rfc"),
+    ("microsoft variant", lambda: uuid.UUID("00000000-0000-7000-c000-000000000000"), "rfc"),
+    ("sql v7", lambda: corvane.v7_to_sql_order(corvane.new_v7()), "sql"),
+    ("sql v7 past 9999", lambda: corvane.v7_to_sql_order(corvane.new_v7(V7_MAX_MILLIS)), "sql"),
+    ("sql v6", lambda: corvane.v6_to_sql_order(corvane.new_v6()), "sql"),
+    ("v4 read as sql", lambda: corvane.new_v4(), "sql"),
+    ("nil read as sql", lambda: uuid.UUID(int=0), "sql"),
+]
+
+TEXT_LINE = re.compile(
+    r"(?P<uuid>\S+) version=(?P<version>\d+) variant=(?P<variant>\w+) rfc=(?P<rfc>true|false) "
+    r"time=(?P<time>\S+) unix_ms=(?P<unix_ms>\S+)"
+)
+
+
+def facts_from_text(line):
+    match = TEXT_LINE.fullmatch(line)
+    assert match, line
+    facts = match.groupdict()
+    return {
+        "uuid": facts["uuid"],
+        "version": int(facts["version"]),
+        "variant": facts["variant"],
+        "rfc": facts["rfc"] == "true",
+        "time": None if facts["time"] == "none" else facts["time"],
+        "unix_ms": None if facts["unix_ms"] == "none" else int(facts["unix_ms"]),
+    }
+
+
+def expected_facts(value, layout_name):
+    layout = cli.LAYOUTS[layout_name]
+    version = corvane.version(value, layout)
+    found = version in (6, 7) and corvane.is_rfc(value, version, layout)
+    millis = None
+    if found:
+        millis = (corvane.v6_unix_millis_in if version == 6 else corvane.v7_unix_millis_in)(value, layout)
+    return {
+        "uuid": str(value),
+        "version": version,
+        "variant": {uuid.RESERVED_NCS: "ncs", uuid.RFC_4122: "rfc9562", uuid.RESERVED_MICROSOFT: "microsoft",
+                    uuid.RESERVED_FUTURE: "future"}[value.variant],
+        "rfc": corvane.is_rfc(value, version, layout),
+        "unix_ms": millis,
+    }
+
+
+@pytest.mark.parametrize("as_json", [False, True], ids=["text", "json"])
+def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
+    cases = [(label, make(), layout) for label, make, layout in INSPECT_VALUES]
+    for label, value, layout in cases:
+        code, lines, err = run(capsys, monkeypatch, "inspect", "--layout", layout, *(["--json"] if as_json else []), value)
+        assert (code, err, len(lines)) == (0, "", 1), label
+        facts = json.loads(lines[0]) if as_json else facts_from_text(lines[0])
+        if as_json:
+            assert facts.pop("layout") == layout
+        time_text = facts.pop("time")
+        assert facts == expected_facts(value, layout), label
+        # The module's datetime agrees wherever datetime reaches; beyond it the
+        # expanded-year text must still name the same instant.
+        stamp = None
+        if facts["unix_ms"] is not None and facts["unix_ms"] <= DATETIME_MAX_MILLIS:
+            stamp = corvane.get_timestamp(value, cli.LAYOUTS[layout])
+            assert time_text == stamp.strftime("%Y-%m-%dT%H:%M:%S.") + f"{stamp.microsecond // 1000:03d}Z", label
+        if facts["unix_ms"] is None:
+            assert time_text is None and corvane.get_timestamp(value, cli.LAYOUTS[layout]) is None, label
+        else:
+            assert iso_to_millis(time_text) == facts["unix_ms"], label
+
+
+@pytest.mark.parametrize(
+    "millis",
+    [0, 1, 951_782_400_000, 4_107_542_399_999, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1,
+     utc_millis(9999, 12, 31) + 146097 * 86_400_000, V7_MAX_MILLIS],
+)
+def test_iso_text_names_the_instant(millis):
+    text = cli.iso_from_millis(millis)
+    assert iso_to_millis(text) == millis
+    assert text.startswith("+") == (millis > DATETIME_MAX_MILLIS)
+
+
+def test_inspect_reads_stdin_skipping_blank_lines(capsys, monkeypatch):
+    values = [corvane.new_v7(), corvane.new_v4(), corvane.new_v6()]
+    stdin = "\n".join(["", str(values[0]), "   ", f"  {values[1]}\t", "", str(values[2]).upper(), ""]) + "\n"
+    code, lines, _ = run(capsys, monkeypatch, "inspect", "--json", stdin=stdin)
+    assert code == 0
+    assert [json.loads(line)["uuid"] for line in lines] == [str(v) for v in values]
+
+
+TEXT_FORMS = [
+    "0190163d-8694-739b-aea5-966c26f8ad91",
+    "0190163D-8694-739B-AEA5-966C26F8AD91",
+    "0190163d8694739baea5966c26f8ad91",
+    "{0190163d-8694-739b-aea5-966c26f8ad91}",
+    "urn:uuid:0190163d-8694-739b-aea5-966c26f8ad91",
+    "  0190163d-8694-739b-aea5-966c26f8ad91 \t",
+]
+
+
+@pytest.mark.parametrize("form", TEXT_FORMS)
+def test_every_text_form_is_read(capsys, monkeypatch, form):
+    code, lines, _ = run(capsys, monkeypatch, "inspect", "--json", form)
+    assert code == 0 and json.loads(lines[0])["uuid"] == str(SAMPLE_V7)
+    code, lines, _ = run(capsys, monkeypatch, "convert", "to-sql", "--v7", stdin=form + "\n")
+    assert code == 0 and lines == [str(corvane.v7_to_sql_order(SAMPLE_V7))]
+
+
+def test_uuids_may_follow_options(capsys, monkeypatch):
+    a, b = corvane.new_v7(), corvane.new_v7()
+    code, lines, _ = run(capsys, monkeypatch, "inspect", a, "--json", b)
+    assert code == 0 and [json.loads(line)["uuid"] for line in lines] == [str(a), str(b)]
+    code, lines, _ = run(capsys, monkeypatch, "convert", "to-sql", a, "--v7", b)
+    assert code == 0 and lines == [str(corvane.v7_to_sql_order(v)) for v in (a, b)]
+
+
+# ---------------------------------------------------------------------------
+# convert
+
+
+CONVERSIONS = {
+    6: (corvane.new_v6, corvane.v6_to_sql_order, corvane.v6_from_sql_order),
+    7: (corvane.new_v7, corvane.v7_to_sql_order, corvane.v7_from_sql_order),
+}
+
+
+@pytest.mark.parametrize("version", sorted(CONVERSIONS))
+@pytest.mark.parametrize("param", [False, True], ids=["sql-value", "driver-param"])
+def test_convert_agrees_with_the_module_and_round_trips(capsys, monkeypatch, version, param):
+    mint, to_sql, _ = CONVERSIONS[version]
+    values = [mint() for _ in range(5)] + [mint(0), mint(1_000)]
+    flags = [f"--v{version}"] + (["--param"] if param else [])
+    code, lines, _ = run(capsys, monkeypatch, "convert", "to-sql", *flags, *values)
+    assert code == 0
+    expected = [to_sql(v) for v in values]
+    if param:
+        expected = [sqlserver.to_driver(v) for v in expected]
+    assert lines == [str(v) for v in expected]
+    # Back again, from arguments and from stdin alike.
+    code, back, _ = run(capsys, monkeypatch, "convert", "from-sql", *flags, stdin="\n".join(lines) + "\n")
+    assert code == 0 and back == [str(v) for v in values]
+
+
+def test_driver_param_stores_the_sql_order_bytes(capsys, monkeypatch):
+    # pyodbc binds a uuid.UUID through bytes_le: what it stores for the printed
+    # parameter must be the SQL-order bytes, which sort by time in the server.
+    values = [corvane.new_v7(1_000) for _ in range(4)] + [corvane.new_v7(999)]
+    code, lines, _ = run(capsys, monkeypatch, "convert", "to-sql", "--v7", "--param", *values)
+    assert code == 0
+    stored = [uuid.UUID(line).bytes_le for line in lines]
+    assert stored == [corvane.v7_to_sql_order(v).bytes for v in values]
+    server_key = lambda b: b[10:16] + b[8:10] + b[6:8] + b[4:6] + b[0:4]  # noqa: E731
+    order = sorted(range(len(values)), key=lambda i: server_key(stored[i]))
+    assert order == sorted(range(len(values)), key=lambda i: values[i])
+
+
+# ---------------------------------------------------------------------------
+# Errors
+
+
+GOOD = str(SAMPLE_V7)
+
+BAD_INPUT = [
+    # (argv, stdin, text the error line names, good lines written before it)
+    (["inspect", "xyz"], None, "not a UUID: 'xyz'", 0),
+    (["inspect", GOOD, "0190163d-8694-739b-aea5", GOOD], None, "'0190163d-8694-739b-aea5'", 1),
+    (["inspect", "--json"], f"{GOOD}\n\n{GOOD}\nnope\n{GOOD}\n", "not a UUID: 'nope'", 2),
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n g-h \n", "not a UUID: 'g-h'", 1),
+    (["convert", "to-sql", "--v7", GOOD, str(uuid.uuid4())], None, "not a version 7 UUID", 1),
+    (["convert", "to-sql", "--v6", GOOD], None, f"not a version 6 UUID: '{GOOD}'", 0),
+    (["convert", "from-sql", "--v7", GOOD], None, f"'{GOOD}'", 0),
+    (["convert", "from-sql", "--v7", "--param", "00000000-0000-4000-8000-000000000000"], None,
+     "not a driver value of a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 0),
+    (["new", "7", "--at", str(1 << 48)], None, f"time out of range for version 7: '{1 << 48}'", 0),
+    (["new", "6", "--at", str(V6_MAX_MILLIS + 1)], None, f"time out of range for version 6: '{V6_MAX_MILLIS + 1}'", 0),
+    (["new", "7", "--at", "1969-12-31T23:59:59.999Z"], None, "'1969-12-31T23:59:59.999Z' is before 1970", 0),
+    (["new", "6", "--at", "-1"], None, "time out of range: '-1'", 0),
+    (["new", "7", "--at", "soon"], None, "not a time (Unix milliseconds or ISO 8601): 'soon'", 0),
+    (["new", "7", "--at", "2024-13-01"], None, "'2024-13-01'", 0),
+    (["new", "7", "-n", "ten"], None, "not a count (a whole number, 0 or more): 'ten'", 0),
+    (["new", "6", "-n", "-3"], None, "'-3'", 0),
+    (["new", "4", "-n", "1.5"], None, "'1.5'", 0),
+    (["new", "5", "--namespace", "dnsx", "--name", "a"], None, "not a namespace (dns, url, oid, x500 or a UUID): 'dnsx'", 0),
+]
+
+
+@pytest.mark.parametrize("argv, stdin, named, good_lines", BAD_INPUT)
+def test_bad_input_gives_one_error_line_and_keeps_earlier_output(capsys, monkeypatch, argv, stdin, named, good_lines):
+    code, lines, err = run(capsys, monkeypatch, *argv, stdin=stdin)
+    assert code == 1
+    assert err.count("\n") == 1 and err.startswith("corvane: error: ") and named in err, err
+    assert len(lines) == good_lines
+    # Every case's good input is GOOD; its output line shows it or its SQL form.
+    assert all(GOOD in line or line == str(corvane.v7_to_sql_order(SAMPLE_V7)) for line in lines), lines
+
+
+USAGE_ERRORS = [
+    ([], "required"),
+    (["new"], "required"),
+    (["new", "8"], "invalid choice"),
+    (["new", "4", "--at", "0"], "--at applies to versions 6 and 7"),
+    (["new", "5", "--name", "x", "--at", "0"], "--at applies to versions 6 and 7"),
+    (["new", "4", "--sql"], "--sql applies to versions 6 and 7"),
+    (["new", "5", "--name", "x", "--sql"], "--sql applies to versions 6 and 7"),
+    (["new", "5"], "needs --name"),
+    (["new", "5", "--name", "x", "-n", "2"], "deterministic"),
+    (["new", "7", "--name", "x"], "version 5 only"),
+    (["new", "6", "--namespace", "dns"], "version 5 only"),
+    (["new", "7", "--format", "base64"], "invalid choice"),
+    (["new", "7", GOOD], "unrecognized arguments"),
+    (["inspect", "--layout", "little"], "invalid choice"),
+    (["inspect", GOOD, "--bogus"], "unrecognized arguments: --bogus"),
+    (["convert", "to-sql", GOOD], "one of the arguments --v6 --v7 is required"),
+    (["convert", "to-sql", "--v6", "--v7", GOOD], "not allowed with"),
+    (["convert", "sideways", "--v7", GOOD], "invalid choice"),
+]
+
+
+@pytest.mark.parametrize("argv, message", USAGE_ERRORS)
+def test_usage_errors_exit_2_with_argparse_message(capsys, monkeypatch, argv, message):
+    code, lines, err = run(capsys, monkeypatch, *argv)
+    assert code == 2 and lines == []
+    assert err.startswith("usage: corvane") and message in err.splitlines()[-1], err
+    assert "Traceback" not in err
+
+
+@pytest.mark.parametrize(
+    "argv, stdin, code",
+    [
+        (["inspect", "not-a-uuid"], None, 1),
+        (["convert", "to-sql", "--v7"], "zz\n", 1),
+        (["new", "7", "--at", "yesterday"], None, 1),
+        (["new", "4", "--sql"], None, 2),
+    ],
+)
+def test_errors_through_python_m_have_no_traceback(argv, stdin, code):
+    proc = child(*argv, stdin=stdin)
+    assert proc.returncode == code
+    assert "Traceback" not in proc.stderr and proc.stderr.strip().splitlines()[-1].startswith("corvane")
+
+
+# ---------------------------------------------------------------------------
+# Help, entry points, pipes and signals
+
+
+def help_text(capsys, monkeypatch, *command):
+    code, lines, _ = run(capsys, monkeypatch, *command, "--help")
+    assert code == 0
+    return "\n".join(lines)
+
+
+def test_help_documents_exit_codes(capsys, monkeypatch):
+    text = help_text(capsys, monkeypatch)
+    for code in ("0", "1", "2", "130", "141"):
+        assert re.search(rf"^\s+{code}\s+\S", text, re.MULTILINE), code
+
+
+@pytest.mark.parametrize("command", [[], ["new"], ["inspect"], ["convert"]])
+def test_help_examples_run(capsys, monkeypatch, command):
+    # Every example shown without a redirection or a pipe must run as written.
+    examples = [
+        re.split(r"\s{2,}", line.strip())[0]
+        for line in help_text(capsys, monkeypatch, *command).splitlines()
+        if line.startswith("  corvane ")
+    ]
+    runnable = [e for e in examples if not set(e) & set("<>|")]
+    assert runnable, examples
+    for example in runnable:
+        code, lines, err = run(capsys, monkeypatch, *shlex.split(example)[1:], stdin="")
+        assert code == 0 and lines and err == "", example
+
+
+def console_script():
+    return os.path.join(os.path.dirname(sys.executable), "corvane")
+
+
+@pytest.mark.parametrize("entry", ["module", "script"])
+def test_entry_points_run_the_same_command_line(entry):
+    command = [sys.executable, "-m", "corvane"] if entry == "module" else [console_script()]
+    proc = subprocess.run(
+        command + ["convert", "to-sql", "--v7"], input=f"{GOOD}\n", capture_output=True, text=True, timeout=60
+    )
+    assert proc.returncode == 0 and proc.stdout == f"{corvane.v7_to_sql_order(SAMPLE_V7)}\n"
+    proc = subprocess.run(command + ["--version"], capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0 and proc.stdout.strip() == f"corvane {corvane.__version__}"
+    proc = subprocess.run(command + ["new", "4", "--at", "0"], capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 2 and "usage: corvane new" in proc.stderr
+
+
+@pytest.mark.parametrize("argv", [["new", "7", "-n", "2000000"], ["new", "4", "-n", "500000"], ["inspect"]])
+def test_closed_pipe_ends_quietly(tmp_path, argv):
+    # Input from a file: enough for `inspect` to write well past any pipe buffer.
+    source = tmp_path / "in.txt"
+    source.write_text((GOOD + "\n") * 200_000)
+    with open(source, "rb") as stdin:
+        proc = subprocess.Popen(
+            [sys.executable, "-m", "corvane", *argv], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+    first = proc.stdout.readline()
+    proc.stdout.close()
+    err = proc.stderr.read().decode()
+    assert proc.wait(timeout=120) == 141
+    assert uuid.UUID(first.decode().split()[0]) and err == ""
+
+
+def test_interrupt_exits_130_without_traceback():
+    proc = subprocess.Popen(
+        [sys.executable, "-m", "corvane", "new", "4", "-n", "100000000"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    proc.stdout.readline()  # it is minting now
+    proc.send_signal(signal.SIGINT)
+    _, err = proc.communicate(timeout=120)
+    assert proc.returncode == 130 and b"Traceback" not in err
