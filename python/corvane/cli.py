@@ -21,7 +21,7 @@ import os
 import sys
 import uuid
 from collections.abc import Callable, Iterable, Iterator
-from typing import BinaryIO
+from typing import Protocol, TextIO
 
 import corvane
 from corvane import sqlserver
@@ -53,6 +53,14 @@ _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=_UTC)
 _ONE_MS = datetime.timedelta(milliseconds=1)
 _DATETIME_MAX_MILLIS = 253_402_300_799_999  # 9999-12-31T23:59:59.999Z
 _GREGORIAN_CYCLE_MILLIS = 146_097 * 86_400_000  # 400 Gregorian years, always the same length
+
+
+class Output(Protocol):
+    """Where the subcommands write: stdout's binary layer."""
+
+    def write(self, data: bytes | bytearray, /) -> int: ...
+
+    def flush(self) -> None: ...
 
 
 class InputError(Exception):
@@ -232,7 +240,7 @@ _C19_14 = _table(lambda b7: (b7 & 0x3F) << 2)
 _C13_12 = _table(lambda b8: (b8 >> 4) & 0x03)
 
 
-def _merge(*parts: bytes) -> bytes:
+def _merge(*parts: bytes | bytearray) -> bytes:
     """Bytewise OR of equal-length byte strings whose set bits never overlap: one
     big-integer OR per part instead of a Python loop per byte."""
     merged = 0
@@ -339,7 +347,7 @@ def v5_chunks(namespace: uuid.UUID, names: list[str]) -> Iterator[bytes]:
 # Subcommands
 
 
-def run_new(args: argparse.Namespace, parser: argparse.ArgumentParser, out: BinaryIO) -> None:
+def run_new(args: argparse.Namespace, parser: argparse.ArgumentParser, out: Output) -> None:
     version = int(args.version)
     if args.at is not None and version not in (6, 7):
         parser.error("--at applies to versions 6 and 7 only")
@@ -363,25 +371,27 @@ def run_new(args: argparse.Namespace, parser: argparse.ArgumentParser, out: Bina
                 f"(the latest is {iso_from_millis(limit)})"
             )
 
+    names: list[str] = args.name or []
     chunks: Iterable[bytes | bytearray]
     if version == 4:
         chunks = v4_chunks(count)
     elif version == 5:
         namespace = parse_namespace(args.namespace or "dns")
-        chunks = v5_chunks(namespace, args.name) if count else ()
+        chunks = v5_chunks(namespace, names) if count else ()
     elif version == 6:
         chunks = v6_chunks(count, at, args.at)
     else:
         chunks = v7_chunks(count, at, args.at)
 
-    convert = None
-    if args.sql:
-        convert = v6_chunk_to_sql if version == 6 else v7_chunk_to_sql
     formatter = FORMATS[args.format]()
-    for chunk in chunks:
-        if convert is not None:
-            chunk = convert(chunk)  # type: ignore[arg-type]
-        out.write(formatter(chunk))
+    if args.sql:
+        # --sql is only accepted for versions 6 and 7, whose chunks are bytearrays.
+        to_sql = v6_chunk_to_sql if version == 6 else v7_chunk_to_sql
+        for chunk in chunks:
+            out.write(formatter(to_sql(bytearray(chunk) if isinstance(chunk, bytes) else chunk)))
+    else:
+        for chunk in chunks:
+            out.write(formatter(chunk))
 
 
 def describe(value: uuid.UUID, layout: int) -> dict[str, object]:
@@ -416,7 +426,7 @@ def _text_line(facts: dict[str, object]) -> str:
     return f"{facts['uuid']} {fields}\n"
 
 
-def run_inspect(args: argparse.Namespace, values: Iterable[str], out: BinaryIO, flush_each: bool) -> None:
+def run_inspect(args: argparse.Namespace, values: Iterable[str], out: Output, flush_each: bool) -> None:
     layout = LAYOUTS[args.layout]
     for text in values:
         facts = describe(parse_uuid(text), layout)
@@ -426,7 +436,7 @@ def run_inspect(args: argparse.Namespace, values: Iterable[str], out: BinaryIO, 
             out.flush()
 
 
-def run_convert(args: argparse.Namespace, values: Iterable[str], out: BinaryIO, flush_each: bool) -> None:
+def run_convert(args: argparse.Namespace, values: Iterable[str], out: Output, flush_each: bool) -> None:
     version = 6 if args.v6 else 7
     if args.direction == "to-sql":
         to_sql = corvane.v6_to_sql_order if version == 6 else corvane.v7_to_sql_order
@@ -591,26 +601,24 @@ def build_parser() -> tuple[argparse.ArgumentParser, argparse.ArgumentParser]:
     return parser, new
 
 
-def _binary_stdout() -> BinaryIO:
+def _binary_stdout() -> Output:
     stream = sys.stdout
     stream.flush()
-    buffer = getattr(stream, "buffer", None)
-    if buffer is not None:
-        return buffer  # type: ignore[no-any-return]
-    return _TextAsBinary(stream)
+    buffer: Output | None = getattr(stream, "buffer", None)
+    return buffer if buffer is not None else _TextAsBinary(stream)
 
 
 class _TextAsBinary:
     """For a replaced sys.stdout without a binary layer."""
 
-    def __init__(self, stream: object) -> None:
+    def __init__(self, stream: TextIO) -> None:
         self._stream = stream
 
-    def write(self, data: bytes | bytearray) -> int:
-        return self._stream.write(bytes(data).decode())  # type: ignore[attr-defined, no-any-return]
+    def write(self, data: bytes | bytearray, /) -> int:
+        return self._stream.write(bytes(data).decode())
 
     def flush(self) -> None:
-        self._stream.flush()  # type: ignore[attr-defined]
+        self._stream.flush()
 
 
 def _silence_stdout() -> None:
