@@ -342,6 +342,7 @@ INSPECT_VALUES = [
     ("nil", lambda: uuid.UUID(int=0), "rfc"),
     ("max", lambda: uuid.UUID(int=(1 << 128) - 1), "rfc"),
     ("v7 NCS variant", lambda: uuid.UUID(bytes=corvane.new_v7().bytes[:8] + b"\x40" + bytes(7)), "rfc"),
+    ("v6 future variant", lambda: uuid.UUID(bytes=corvane.new_v6().bytes[:8] + b"\xe0" + bytes(7)), "rfc"),
     ("microsoft variant", lambda: uuid.UUID("00000000-0000-7000-c000-000000000000"), "rfc"),
     ("sql v7", lambda: corvane.v7_to_sql_order(corvane.new_v7()), "sql"),
     ("sql v7 past 9999", lambda: corvane.v7_to_sql_order(corvane.new_v7(V7_MAX_MILLIS)), "sql"),
