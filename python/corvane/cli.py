@@ -153,7 +153,11 @@ def input_lines(values: list[str], stdin: Iterable[str]) -> Iterator[str]:
     if values:
         yield from values
         return
-    for line in stdin:
+    # Bytes that are not UTF-8 reach parse_uuid as replacement characters, so the
+    # error names the line instead of failing inside the decoder.
+    raw = getattr(stdin, "buffer", None)
+    lines = (line.decode("utf-8", "replace") for line in raw) if raw is not None else stdin
+    for line in lines:
         if line.strip():
             yield line
 
@@ -480,7 +484,8 @@ examples:
 exit status:
   0    success
   1    bad input: a value that does not parse or is out of range; one line on
-       stderr names it, and everything printed before it stays printed
+       stderr names it, and everything printed before it stays printed (also
+       a failed read or write, or a failure of the random source)
   2    usage error (unknown option, missing or conflicting options)
   130  interrupted (Ctrl-C)
   141  the reader of stdout went away (for instance `| head`)
@@ -680,3 +685,14 @@ def main(argv: list[str] | None = None) -> int:
         return EXIT_BROKEN_PIPE
     except KeyboardInterrupt:
         return EXIT_INTERRUPTED
+    except (OSError, RuntimeError) as error:
+        # A failed read or write (a full disk, say), or the system's random source
+        # failing inside the library: one line, like bad input. Output that could not
+        # be written is dropped rather than retried at exit.
+        _silence_stdout()
+        if isinstance(error, OSError):
+            reason = f"input/output failed: {error.strerror or error}"
+        else:
+            reason = str(error)
+        sys.stderr.write(f"corvane: error: {reason}\n")
+        return EXIT_BAD_INPUT

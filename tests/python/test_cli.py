@@ -536,6 +536,25 @@ def test_bad_input_gives_one_error_line_and_keeps_earlier_output(capsys, monkeyp
     assert all(GOOD in line or line == str(corvane.v7_to_sql_order(SAMPLE_V7)) for line in lines), lines
 
 
+def test_stdin_that_is_not_utf8_is_named_like_any_bad_line(capsys, monkeypatch):
+    monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO(f"{GOOD}\n".encode() + b"\xff\xfe-0\n")))
+    code, lines, err = cli.main(["inspect"]), *capsys.readouterr()
+    assert code == 1 and lines.splitlines()[0].startswith(GOOD)
+    assert err == "corvane: error: not a UUID: '\ufffd\ufffd-0'\n"
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("count", [1, 200_000])  # written at exit, or while minting
+def test_failed_write_gives_one_line(count):
+    with open("/dev/full", "w") as full:
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", "new", "7", "-n", str(count)],
+            stdout=full, stderr=subprocess.PIPE, text=True, timeout=60,
+        )
+    assert proc.returncode == 1
+    assert proc.stderr == "corvane: error: input/output failed: No space left on device\n"
+
+
 USAGE_ERRORS = [
     ([], "required"),
     (["new"], "required"),
