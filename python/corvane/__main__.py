@@ -4,4 +4,6 @@ import sys
 
 from corvane.cli import main
 
-sys.exit(main())
+# Guarded so that tools which import every submodule (stubtest, pydoc) do not run it.
+if __name__ == "__main__":
+    sys.exit(main())
