@@ -5,7 +5,7 @@ set -euo pipefail
 corvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$corvane_root"
 
-apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind python3-venv python3-dev)
+apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev)
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
