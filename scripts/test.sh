@@ -13,3 +13,4 @@ python -m pip wheel -q --no-deps -w build/dist .
 abi3audit --strict --summary build/dist/corvane-*-cp311-abi3-*.whl
 CORVANE_INTERPOSE="$PWD/build/test/tests/interpose/libcorvane_interpose.so" \
   python -m pytest -q tests/python
+bash scripts/reliability.sh

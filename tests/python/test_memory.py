@@ -4,10 +4,18 @@ own view (gc objects, traced allocations); this looks at the whole process, wher
 buffer the library or the module forgot to free would show even though no Python object
 holds it."""
 
+import os
 import sys
+
+import pytest
 
 from test_faults import CLOCK_CALLS, PRELUDE, RANDOM_FAILURES
 from test_references import CALLS
+
+# AddressSanitizer holds freed memory in quarantine and grows the heap its own way, so
+# resident size says nothing about leaks under it (its runs rely on valgrind instead).
+pytestmark = pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                                reason="resident size is not a leak measure under AddressSanitizer")
 
 RSS_CHECK = """
 import gc, os
