@@ -5,12 +5,11 @@ buffer the library or the module forgot to free would show even though no Python
 holds it."""
 
 import os
-import sys
 
 import pytest
 
+from conftest import run_json
 from test_faults import CLOCK_CALLS, PRELUDE, RANDOM_FAILURES
-from test_references import CALLS
 
 # AddressSanitizer holds freed memory in quarantine and grows the heap its own way, so
 # resident size says nothing about leaks under it (its runs rely on valgrind instead).
@@ -50,13 +49,17 @@ LIMIT = 256 * 1024
 """
 
 
-def test_every_call_keeps_process_memory_flat(monkeypatch):
-    monkeypatch.setattr(sys, "unraisablehook", lambda unraisable: None)
-    scope = {}
-    exec(RSS_CHECK, scope)
-    calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
-    grown = scope["growth"](calls)
-    assert grown <= scope["LIMIT"], f"resident memory grew by {grown} bytes"
+# Each measurement runs in a fresh interpreter: in a long-lived one, memory freed by
+# earlier work is already resident and would absorb a leak without the process growing.
+def test_every_call_keeps_process_memory_flat():
+    out = run_json(RSS_CHECK + """
+import json, sys
+sys.unraisablehook = lambda unraisable: None
+from test_references import CALLS
+calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
+print(json.dumps({"grown": growth(calls), "limit": LIMIT}))
+""")
+    assert out["grown"] <= out["limit"], f"resident memory grew by {out['grown']} bytes"
 
 
 def test_failing_random_source_and_clock_keep_process_memory_flat(run_interposed):
@@ -72,7 +75,9 @@ print(json.dumps({"random": random_failures, "clock": clock_failures, "limit": L
 
 
 def test_the_check_sees_a_small_leak():
-    scope = {}
-    exec(RSS_CHECK, scope)
-    kept = []
-    assert scope["growth"]([lambda: kept.append(bytes(16))]) > scope["LIMIT"]
+    out = run_json(RSS_CHECK + """
+import json
+kept = []
+print(json.dumps({"grown": growth([lambda: kept.append(bytes(16))]), "limit": LIMIT}))
+""")
+    assert out["grown"] > out["limit"], out
