@@ -22,6 +22,26 @@ GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 197
 MAX_DATETIME_MILLIS = 253_402_300_799_999
 
 
+
+class HasInt:
+    """Stands in for a UUID: the module reads any object through its `int` attribute."""
+
+    def __init__(self, value):
+        self.int = value
+
+
+class RaisingInt:
+    """An object whose `int` attribute raises a new `error(message)` each time it is read
+    (a new one, so no traceback from an earlier read keeps references alive)."""
+
+    def __init__(self, error, message):
+        self.error, self.message = error, message
+
+    @property
+    def int(self):
+        raise self.error(self.message)
+
+
 @pytest.fixture(scope="session")
 def native():
     return _native

@@ -10,7 +10,7 @@ import weakref
 import pytest
 from hypothesis import given, strategies as st
 
-from conftest import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS
+from conftest import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, HasInt, RaisingInt
 from corvane import _native as n
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
@@ -62,20 +62,6 @@ def test_every_generator_returns_a_plain_uuid():
         assert value.is_safe is uuid.SafeUUID.unknown
 
 
-class HasInt:
-    def __init__(self, value):
-        self.int = value
-
-
-class RaisingInt:
-    def __init__(self, exc):
-        self.exc = exc
-
-    @property
-    def int(self):
-        raise self.exc
-
-
 class MyAttributeError(AttributeError):
     pass
 
@@ -91,8 +77,8 @@ READS = [
     ("text", TypeError, "expected a uuid.UUID, not str"),
     (None, TypeError, "expected a uuid.UUID, not NoneType"),
     (b"0123456789abcdef", TypeError, "expected a uuid.UUID, not bytes"),
-    (RaisingInt(MyAttributeError("gone")), TypeError, "expected a uuid.UUID, not RaisingInt"),
-    (RaisingInt(ValueError("bad")), ValueError, "bad"),
+    (RaisingInt(MyAttributeError, "gone"), TypeError, "expected a uuid.UUID, not RaisingInt"),
+    (RaisingInt(ValueError, "bad"), ValueError, "bad"),
 ]
 
 

@@ -10,6 +10,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
+from conftest import HasInt, RaisingInt
 from corvane import _native as n
 
 # Each function with its parameter names; the no-argument ones take none.
@@ -78,20 +79,6 @@ class IndexRaising:
         raise TypeError("inner") from KeyError("cause")
 
 
-class HasInt:
-    def __init__(self, value):
-        self.int = value
-
-
-class IntRaising:
-    def __init__(self, error):
-        self.error = error
-
-    @property
-    def int(self):
-        raise self.error("from the int attribute")
-
-
 class ByteArraySub(bytearray):
     pass
 
@@ -138,7 +125,7 @@ VALUES = st.deferred(lambda: st.one_of(
     st.one_of(st.floats(), st.text(max_size=3), st.none()).map(Index),
     st.integers(0, 2).map(IndexRaising),
     st.one_of(INTS, st.floats(), st.text(max_size=3), st.none(), INTS.map(Index)).map(HasInt),
-    st.sampled_from([CallerError, AttributeError, TypeError]).map(IntRaising),
+    st.sampled_from([CallerError, AttributeError, TypeError]).map(lambda error: RaisingInt(error, "from the int attribute")),
     st.just(Unprintable()),
 ))
 

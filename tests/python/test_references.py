@@ -6,7 +6,7 @@ import uuid
 
 import pytest
 
-from conftest import V6_MAX_MILLIS, V7_LIMIT
+from conftest import V6_MAX_MILLIS, V7_LIMIT, HasInt
 from corvane import _native as n
 from leakcheck import leaks
 
@@ -16,11 +16,6 @@ V7 = n.new_v7(1_700_000_000_000)
 LATE_V7 = uuid.UUID(int=((1 << 48) - 1) << 80 | 0x7000 << 64 | 0x8000 << 48)
 BIG = 10**20  # unique int objects, so their reference counts are ours alone
 T = 1_700_000_000_000 + 123
-
-
-class HasInt:
-    def __init__(self, value):
-        self.int = value
 
 
 class CausedIndex:
