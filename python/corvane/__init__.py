@@ -52,6 +52,9 @@ class Layout(enum.IntEnum):
     """The order under which SQL Server's ``uniqueidentifier`` sorts v6 and v7 by time."""
 
 
+from ._bounds import v7_bounds  # noqa: E402  (it needs Layout)
+
+
 _NIBBLE_MAX = 15
 
 
@@ -89,6 +92,7 @@ __all__ = [
     "v6_from_sql_order",
     "v7_to_sql_order",
     "v7_from_sql_order",
+    "v7_bounds",
     "native_version",
     "MAX_V7_BATCH",
     "Layout",

@@ -12,3 +12,5 @@ corvane.version(uuid.NAMESPACE_DNS, layout="sql")  # error
 corvane.v7_timestamp(uuid.NAMESPACE_DNS).isoformat(timespec=3)  # error
 corvane.get_timestamp(uuid.NAMESPACE_DNS).year  # error
 corvane.new_v7(millis=1)  # error
+corvane.v7_bounds("2024-01-01")  # error
+corvane.v7_bounds(0, 1, corvane.Layout.SQL)  # error
