@@ -1,6 +1,9 @@
 """Shared fixtures: the installed module, the C exports of the same shared object
-through ctypes, and subprocesses (fresh interpreters, the fault injector)."""
+through ctypes, subprocesses (fresh interpreters, the fault injector), and the
+components of the integration tests (a throwaway PostgreSQL server, libraries from
+PyPI)."""
 
+import importlib
 import json
 import os
 import subprocess
@@ -10,6 +13,7 @@ import textwrap
 import pytest
 
 import corvane
+import pgserver
 from cexports import CBytes, c_exports  # noqa: F401  (CBytes is shared with the tests)
 from corvane import _native
 
@@ -96,3 +100,41 @@ def run_interposed(interposer):
         return run_json(code, extra)
 
     return run
+
+
+def require(reason):
+    """Skips a test whose component is missing; fails it instead under
+    CORVANE_REQUIRE_INTEGRATION=1, which scripts/test.sh sets after installing them all."""
+    if os.environ.get("CORVANE_REQUIRE_INTEGRATION") == "1":
+        pytest.fail(f"{reason}, and CORVANE_REQUIRE_INTEGRATION=1 requires it")
+    pytest.skip(reason, allow_module_level=True)
+
+
+def integration_import(name):
+    """Imports a library the integration tests use as its users do, or `require`s it."""
+    try:
+        return importlib.import_module(name)
+    except ImportError:
+        require(f"{name} is not installed (scripts/requirements-dev.txt lists it)")
+
+
+@pytest.fixture(scope="session")
+def postgres():
+    """A throwaway PostgreSQL server for the whole session, stopped and removed at its
+    end whether the tests pass or fail."""
+    integration_import("psycopg")
+    bindir = pgserver.find_bindir()
+    if bindir is None:
+        require("no PostgreSQL server under /usr/lib/postgresql (Debian's postgresql package)")
+    with pgserver.Server(bindir) as server:
+        yield server
+
+
+@pytest.fixture
+def pg(postgres):
+    """A psycopg connection whose transaction, tables included, is rolled back after
+    the test."""
+    psycopg = integration_import("psycopg")
+    with psycopg.connect(postgres.conninfo) as connection:
+        yield connection
+        connection.rollback()
