@@ -5,7 +5,7 @@ set -euo pipefail
 corvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$corvane_root"
 
-apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev)
+apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev postgresql)
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -14,7 +14,20 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
   $sudo apt-get update -qq
+  # Install without starting any service, so that PostgreSQL's default server does not
+  # start: the tests run a throwaway server of their own.
+  no_start=""
+  if [ ! -e /usr/sbin/policy-rc.d ]; then
+    no_start=/usr/sbin/policy-rc.d
+    printf '#!/bin/sh\nexit 101\n' | $sudo tee "$no_start" >/dev/null
+    $sudo chmod 755 "$no_start"
+    trap '$sudo rm -f "$no_start"' EXIT
+  fi
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+  if [ -n "$no_start" ]; then
+    $sudo rm -f "$no_start"
+    trap - EXIT
+  fi
 fi
 
 # Python tools, CMake included: the stable-ABI module needs CMake 3.26 or newer.

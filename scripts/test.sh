@@ -11,6 +11,8 @@ python -m pip install -q --force-reinstall --no-deps .
 rm -rf build/dist
 python -m pip wheel -q --no-deps -w build/dist .
 abi3audit --strict --summary build/dist/corvane-*-cp311-abi3-*.whl
-CORVANE_INTERPOSE="$PWD/build/test/tests/interpose/libcorvane_interpose.so" \
+# The integration tests start and stop a throwaway PostgreSQL server of their own; with
+# every component installed above, a missing one fails them instead of skipping.
+CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$PWD/build/test/tests/interpose/libcorvane_interpose.so" \
   python -m pytest -q tests/python
 bash scripts/reliability.sh

@@ -21,6 +21,12 @@ PORT = 5432  # only names the socket file: nothing listens on TCP
 RUN_AS_UNDER_ROOT = "postgres"
 
 
+def server_environment():
+    """The environment without preloaded libraries (the sanitizer runtime, the fault
+    injector): they are there for corvane, not for the server."""
+    return {key: value for key, value in os.environ.items() if key != "LD_PRELOAD"}
+
+
 def find_bindir():
     """The folder of Debian's newest installed PostgreSQL server, or None."""
     found = glob.glob("/usr/lib/postgresql/*/bin/postgres")
@@ -71,7 +77,7 @@ class Server:
                     os.path.join(self.bindir, "initdb"), "-D", data, "-U", SUPERUSER,
                     "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync",
                 ),
-                check=True, capture_output=True, text=True,
+                check=True, capture_output=True, text=True, env=server_environment(),
             )
             options = [arg for key, value in self.settings.items() for arg in ("-c", f"{key}={value}")]
             log = open(os.path.join(self.folder, "server.log"), "wb")
@@ -81,7 +87,7 @@ class Server:
                         os.path.join(self.bindir, "postgres"), "-D", data, "-k", self.folder, "-p", str(PORT), *options,
                         pdeathsig=True,
                     ),
-                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
+                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=server_environment(),
                 )
             self._wait_ready(timeout)
         except BaseException:
@@ -96,7 +102,7 @@ class Server:
                 raise RuntimeError(f"PostgreSQL exited with status {self.process.returncode}:\n{self.log()}")
             ready = subprocess.run(
                 [os.path.join(self.bindir, "pg_isready"), "-q", "-h", self.folder, "-p", str(PORT), "-U", SUPERUSER],
-                check=False,
+                check=False, env=server_environment(),
             )
             if ready.returncode == 0:
                 return
