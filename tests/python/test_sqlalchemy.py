@@ -94,6 +94,9 @@ def test_on_sqlite_a_uuid_key_is_hex_text_that_sorts_by_time(sqlite_engine):
         stored = session.execute(sqlalchemy.text("SELECT id FROM events ORDER BY seq")).scalars().all()
     assert stored == sorted(stored)
     assert all(len(text) == 32 and uuid.UUID(text).version == 7 for text in stored)
+    # The same text of SQL-order values starts with random bytes and loses the order.
+    sql_hex = [corvane.v7_to_sql_order(uuid.UUID(text)).hex for text in stored]
+    assert sql_hex != sorted(sql_hex)
 
 
 # What each SQL Server driver returns for a uniqueidentifier it reads back: pyodbc its
