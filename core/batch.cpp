@@ -4,8 +4,7 @@
 // that are still to be read; each UUID's own bytes are read before its area is written.
 #include "batch.hpp"
 
-#include <cstring>
-
+#include "byte_order.hpp"
 #include "entropy.hpp"
 #include "sequence.hpp"
 #include "time_fields.hpp"
@@ -19,20 +18,13 @@ Status new_v6_batch(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t
     const std::uint64_t high = fields::v6_high(unix_millis);
     for (std::size_t i = count; i-- > 0;) {
         const std::uint64_t low = fields::v6_low(out + 8 * i);
-        fields::store_be64(out + 16 * i, high);
-        fields::store_be64(out + 16 * i + 8, low);
+        store_be64(out + 16 * i, high);
+        store_be64(out + 16 * i + 8, low);
     }
     return Status::Ok;
 }
 
 namespace {
-
-inline std::uint64_t load_native64(const std::uint8_t* p) noexcept {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-    return v;
-}
-inline void store_native64(std::uint8_t* p, std::uint64_t v) noexcept { std::memcpy(p, &v, 8); }
 
 // Writes UUIDs first..last-1 (downwards) with counter values starting from v_first at
 // index 0 of the batch. The 6 random bytes of UUID i are read with one 8-byte load at
@@ -40,27 +32,27 @@ inline void store_native64(std::uint8_t* p, std::uint64_t v) noexcept { std::mem
 // shifted out.
 inline void expand_v7(std::uint8_t* buffer, std::size_t first, std::size_t last, std::uint64_t t,
                       std::uint32_t v_first) noexcept {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    // Little-endian words hold the bytes in memory order, so each half of a UUID is put
-    // together in place: only the two 16-bit counter pieces need their bytes swapped,
-    // and the random bytes move up two places with one shift.
-    const std::uint64_t time_word = __builtin_bswap64(t << 16 | 0x7000);
-    for (std::size_t i = last; i-- > first;) {
-        const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
-        const std::uint64_t random = load_native64(buffer + 6 * i) << 16;
-        const std::uint16_t high_bits = __builtin_bswap16(static_cast<std::uint16_t>(v >> 14 & 0x0FFF));
-        const std::uint16_t low_bits = __builtin_bswap16(static_cast<std::uint16_t>(0x8000 | (v & 0x3FFF)));
-        store_native64(buffer + 16 * i, time_word | std::uint64_t{high_bits} << 48);
-        store_native64(buffer + 16 * i + 8, random | low_bits);
+    if constexpr (kLittleEndian) {
+        // Little-endian words hold the bytes in memory order, so each half of a UUID is put
+        // together in place: only the two 16-bit counter pieces need their bytes swapped,
+        // and the random bytes move up two places with one shift.
+        const std::uint64_t time_word = __builtin_bswap64(t << 16 | 0x7000);
+        for (std::size_t i = last; i-- > first;) {
+            const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
+            const std::uint64_t random = load_native64(buffer + 6 * i) << 16;
+            const std::uint16_t high_bits = __builtin_bswap16(static_cast<std::uint16_t>(v >> 14 & 0x0FFF));
+            const std::uint16_t low_bits = __builtin_bswap16(static_cast<std::uint16_t>(0x8000 | (v & 0x3FFF)));
+            store_native64(buffer + 16 * i, time_word | std::uint64_t{high_bits} << 48);
+            store_native64(buffer + 16 * i + 8, random | low_bits);
+        }
+    } else {
+        for (std::size_t i = last; i-- > first;) {
+            const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
+            const std::uint64_t random = load_be64(buffer + 6 * i) >> 16;
+            store_be64(buffer + 16 * i, t << 16 | 0x7000 | (v >> 14 & 0x0FFF));
+            store_be64(buffer + 16 * i + 8, std::uint64_t{0x8000 | (v & 0x3FFF)} << 48 | random);
+        }
     }
-#else
-    for (std::size_t i = last; i-- > first;) {
-        const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
-        const std::uint64_t random = fields::load_be64(buffer + 6 * i) >> 16;
-        fields::store_be64(buffer + 16 * i, t << 16 | 0x7000 | (v >> 14 & 0x0FFF));
-        fields::store_be64(buffer + 16 * i + 8, std::uint64_t{0x8000 | (v & 0x3FFF)} << 48 | random);
-    }
-#endif
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "text.hpp"
+#include "text_writer.hpp"
 
 namespace corvane {
 

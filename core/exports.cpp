@@ -1,4 +1,5 @@
-// The C ABI: every export is a one-line forward into the core.
+// The C ABI: every export is a one-line forward into the core, and the header's macros are
+// checked against the core's own numbers.
 #define CORVANE_BUILDING 1
 #include "corvane.h"
 
@@ -6,8 +7,20 @@
 #include "generators.hpp"
 #include "inspect.hpp"
 #include "layout.hpp"
+#include "status.hpp"
 #include "timestamp.hpp"
+#include "uuid_constants.hpp"
 #include "version.hpp"
+
+// The header's macros restate the core's own numbers for C callers; they must not drift.
+static_assert(CORVANE_LAYOUT_RFC == corvane::kLayoutRfc && CORVANE_LAYOUT_SQL == corvane::kLayoutSql);
+static_assert(CORVANE_OK == static_cast<unsigned>(corvane::Status::Ok));
+static_assert(CORVANE_RANDOM_SOURCE_FAILED == static_cast<unsigned>(corvane::Status::RandomSourceFailed));
+static_assert(CORVANE_TIMESTAMP_OUT_OF_RANGE == static_cast<unsigned>(corvane::Status::TimestampOutOfRange));
+static_assert(CORVANE_BUFFER_TOO_SHORT == static_cast<unsigned>(corvane::Status::BufferTooShort));
+static_assert(CORVANE_COUNT_TOO_LARGE == static_cast<unsigned>(corvane::Status::CountTooLarge));
+static_assert(CORVANE_MAX_V7_BATCH == corvane::kMaxV7Batch);
+static_assert(CORVANE_V6_MAX_UNIX_MILLIS == corvane::kV6MaxUnixMillis);
 
 extern "C" {
 

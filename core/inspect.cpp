@@ -1,6 +1,7 @@
+// Version, variant and RFC checks of 16 bytes held in either layout.
 #include "inspect.hpp"
 
-#include "bytes.hpp"
+#include "uuid_constants.hpp"
 
 namespace corvane {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "bytes.hpp"
+#include "byte_order.hpp"
 
 namespace corvane::sha1 {
 

@@ -1,6 +1,5 @@
 // SHA-1 compression in plain C++: a 16-word rolling message schedule, fully unrolled.
-#include <cstring>
-
+#include "byte_order.hpp"
 #include "sha1.hpp"
 
 namespace corvane::sha1 {
@@ -8,15 +7,6 @@ namespace corvane::sha1 {
 namespace {
 
 inline std::uint32_t rol(std::uint32_t x, int n) noexcept { return x << n | x >> (32 - n); }
-
-inline std::uint32_t load_word(const std::uint8_t* p) noexcept {
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap32(v);
-#endif
-    return v;
-}
 
 // The three round functions; the choose and majority forms avoid a NOT and an OR.
 #define CV_F0(b, c, d) ((d) ^ ((b) & ((c) ^ (d))))
@@ -56,7 +46,7 @@ void blocks_portable(std::uint32_t state[5], const std::uint8_t* blocks, std::si
     std::uint32_t a = state[0], b = state[1], c = state[2], d = state[3], e = state[4];
     for (; count > 0; --count, blocks += kBlockSize) {
         std::uint32_t w[16];
-        for (int i = 0; i < 16; ++i) w[i] = load_word(blocks + 4 * i);
+        for (int i = 0; i < 16; ++i) w[i] = load_be32(blocks + 4 * i);
         const std::uint32_t a0 = a, b0 = b, c0 = c, d0 = d, e0 = e;
 
         CV_FIVE(CV_R0, 0);

@@ -2,7 +2,7 @@
 #include "status.hpp"
 
 #include "entropy.hpp"
-#include "text.hpp"
+#include "text_writer.hpp"
 
 namespace corvane {
 

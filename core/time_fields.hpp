@@ -3,27 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstring>
 
-#include "bytes.hpp"
+#include "byte_order.hpp"
+#include "uuid_constants.hpp"
 
 namespace corvane::fields {
-
-inline void store_be64(std::uint8_t* p, std::uint64_t v) noexcept {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    std::memcpy(p, &v, 8);
-}
-
-inline std::uint64_t load_be64(const std::uint8_t* p) noexcept {
-    std::uint64_t v;
-    std::memcpy(&v, p, 8);
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    v = __builtin_bswap64(v);
-#endif
-    return v;
-}
 
 // Bytes 0..7 of a v6 value: the 60-bit Gregorian timestamp with the version nibble
 // between its bits 12 and 11. unix_millis must be within kV6MaxUnixMillis.

@@ -12,8 +12,8 @@ Status new_v6(std::uint64_t unix_millis, std::uint8_t* out) noexcept {
     if (unix_millis > kV6MaxUnixMillis) return Status::TimestampOutOfRange;
     std::uint8_t u[16];
     if (fill_random(u + 8, 8) != 0) return Status::RandomSourceFailed;
-    fields::store_be64(u, fields::v6_high(unix_millis));
-    fields::store_be64(u + 8, fields::v6_low(u + 8));
+    store_be64(u, fields::v6_high(unix_millis));
+    store_be64(u + 8, fields::v6_low(u + 8));
     std::memcpy(out, u, sizeof u);
     return Status::Ok;
 }

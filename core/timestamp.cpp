@@ -1,7 +1,9 @@
+// Readers of the time embedded in v6 and v7 UUIDs, in either layout, as Unix milliseconds.
 #include "timestamp.hpp"
 
-#include "bytes.hpp"
+#include "byte_order.hpp"
 #include "inspect.hpp"
+#include "uuid_constants.hpp"
 
 namespace corvane {
 namespace {

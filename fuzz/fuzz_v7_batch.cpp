@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "batch.hpp"
-#include "bytes.hpp"
+#include "uuid_constants.hpp"
 #include "sequence_state.hpp"
 
 namespace {

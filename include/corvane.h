@@ -25,11 +25,13 @@ extern "C" {
 #define CORVANE_LAYOUT_RFC 1u /* RFC 9562 order */
 #define CORVANE_LAYOUT_SQL 2u /* the order SQL Server sorts v6/v7 values by time in */
 
-/* Status codes of the generators. */
+/* Status codes of the generators. CORVANE_BUFFER_TOO_SHORT is the core's report of a v7
+ * batch buffer shorter than count * 16 bytes; uuid_new_v7_batch takes its length from
+ * count, so no export returns it. */
 #define CORVANE_OK 0u
 #define CORVANE_RANDOM_SOURCE_FAILED 1u
 #define CORVANE_TIMESTAMP_OUT_OF_RANGE 2u
-#define CORVANE_BUFFER_TOO_SHORT 3u /* reserved: no export returns it */
+#define CORVANE_BUFFER_TOO_SHORT 3u
 #define CORVANE_COUNT_TOO_LARGE 4u
 
 /* Largest count one v7 batch accepts: the size of the 26-bit counter field. */

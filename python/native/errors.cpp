@@ -1,8 +1,5 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
+// Errors on their way to the caller: fetching, deferring and raising them, the
+// argument-error rule, the internal-failure type and the entry wrappers' last step.
 #include "errors.hpp"
 
 #include <cstdio>

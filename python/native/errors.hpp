@@ -1,15 +1,12 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
+// How a failure travels from a function body to the interpreter, and the two entry
+// wrappers the interpreter calls.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
 #include "python.hpp"
-#include "text.hpp"
+#include "message_text.hpp"
 
 namespace corvane::py {
 

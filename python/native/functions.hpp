@@ -1,23 +1,19 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
+// The bodies of the module's functions, one declaration each, grouped by the file that
+// defines them; module.cpp registers them.
 #pragma once
 
 #include "errors.hpp"
 #include "python.hpp"
 
-// Bodies of the module functions, entered through the wrappers of errors.hpp.
 namespace corvane::py {
 
-// generate.cpp
+// generate_functions.cpp
 PyObject* new_v4(PyObject* module, Error& error) noexcept;
 PyObject* new_v5(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept;
 PyObject* new_v6(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept;
 PyObject* new_v7(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept;
 
-// batch.cpp
+// batch_functions.cpp
 PyObject* new_v6_batch(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                        Error& error) noexcept;
 PyObject* new_v7_batch(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -27,7 +23,7 @@ PyObject* fill_v6_bytes(PyObject* module, PyObject* const* args, Py_ssize_t narg
 PyObject* fill_v7_bytes(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                         Error& error) noexcept;
 
-// inspect.cpp
+// inspect_functions.cpp
 PyObject* v6_timestamp(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                        Error& error) noexcept;
 PyObject* v7_timestamp(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -55,7 +51,7 @@ PyObject* v7_from_sql_order(PyObject* module, PyObject* const* args, Py_ssize_t 
                             Error& error) noexcept;
 PyObject* native_version(PyObject* module, Error& error) noexcept;
 
-// bridge.cpp
+// stdlib_objects.cpp
 PyObject* bind_types(PyObject* module, Error& error) noexcept;
 
 }  // namespace corvane::py

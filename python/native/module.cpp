@@ -1,15 +1,10 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
 // PyInit__native: ties the module to the first interpreter that imports it, creates it
 // once per process and registers its functions one by one.
 #include <atomic>
 #include <cstdint>
 
-#include "bridge.hpp"
-#include "bytes.hpp"
+#include "stdlib_objects.hpp"
+#include "core/uuid_constants.hpp"
 #include "errors.hpp"
 #include "functions.hpp"
 #include "once.hpp"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch.hpp"
-#include "bytes.hpp"
+#include "uuid_constants.hpp"
 #include "corvane.h"
 #include "hex.hpp"
 #include "test_hooks.hpp"

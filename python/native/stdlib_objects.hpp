@@ -1,8 +1,5 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
+// uuid.UUID and datetime.datetime objects to and from plain values, through the
+// bound-type cache that _bind() fills.
 #pragma once
 
 #include <cstdint>

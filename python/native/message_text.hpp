@@ -1,8 +1,4 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
+// The growable message text of failed calls: built only when a call fails.
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,7 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
-#include "bridge.hpp"
+// The standard-library objects the module hands out and reads: the bound-type cache that
+// _bind() fills, uuid.UUID made without its constructor and read through its int, UTC
+// datetimes from their 10-byte state, and the interned attribute names.
+#include "stdlib_objects.hpp"
 
 #include <atomic>
 

@@ -1,21 +1,16 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
 // Version, variant and timestamp readers and the layout conversions, on uuid.UUID objects.
 #include <cstdint>
 #include <cstring>
 
 #include "binder.hpp"
-#include "bridge.hpp"
-#include "bytes.hpp"
+#include "stdlib_objects.hpp"
+#include "core/uuid_constants.hpp"
 #include "functions.hpp"
-#include "inspect.hpp"
-#include "layout.hpp"
+#include "core/inspect.hpp"
+#include "core/layout.hpp"
 #include "python.hpp"
-#include "timestamp.hpp"
-#include "version.hpp"
+#include "core/timestamp.hpp"
+#include "core/version.hpp"
 
 namespace corvane::py {
 

@@ -1,4 +1,6 @@
-// Constants and big-endian byte helpers shared by the whole core.
+// The numbers that define the UUID formats and the C ABI's limits, shared by the whole
+// core. include/corvane.h publishes some of them again as macros; core/exports.cpp
+// checks that both say the same.
 #pragma once
 
 #include <cstdint>
@@ -22,15 +24,5 @@ __extension__ typedef unsigned __int128 uint128_t;
 
 // RFC 9562 variant: the top two bits of the variant byte are 10.
 constexpr bool is_rfc_variant(std::uint8_t b) noexcept { return (b & 0xC0) == 0x80; }
-
-constexpr std::uint64_t load_be(const std::uint8_t* p, int n) noexcept {
-    std::uint64_t v = 0;
-    for (int i = 0; i < n; ++i) v = v << 8 | p[i];
-    return v;
-}
-
-constexpr void store_be(std::uint8_t* p, int n, std::uint64_t v) noexcept {
-    for (int i = n - 1; i >= 0; --i, v >>= 8) p[i] = static_cast<std::uint8_t>(v);
-}
 
 }  // namespace corvane

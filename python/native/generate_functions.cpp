@@ -1,17 +1,12 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
 // new_v4, new_v5, new_v6, new_v7: one uuid.UUID each, minted by the core in-process.
 #include <cstdint>
 
 #include "binder.hpp"
-#include "bridge.hpp"
-#include "bytes.hpp"
-#include "clock.hpp"
+#include "stdlib_objects.hpp"
+#include "core/uuid_constants.hpp"
+#include "core/clock.hpp"
 #include "functions.hpp"
-#include "generators.hpp"
+#include "core/generators.hpp"
 #include "python.hpp"
 #include "timearg.hpp"
 

@@ -1,18 +1,13 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
 // Batches: lists of uuid.UUID from one core batch, and fills of a caller's bytearray.
 #include <cstdint>
 
-#include "batch.hpp"
+#include "core/batch.hpp"
 #include "binder.hpp"
-#include "bridge.hpp"
-#include "bytes.hpp"
+#include "stdlib_objects.hpp"
+#include "core/uuid_constants.hpp"
 #include "functions.hpp"
 #include "python.hpp"
-#include "status.hpp"
+#include "core/status.hpp"
 #include "timearg.hpp"
 
 namespace corvane::py {

@@ -1,9 +1,5 @@
-// Stable ABI 3.11: the oldest CPython we support, and the first whose limited API has
-// PyType_GetName and PyType_GetQualName, which our error messages need.
-#ifndef Py_LIMITED_API
-#define Py_LIMITED_API 0x030B0000
-#endif
-#include "text.hpp"
+// The growable message text of failed calls.
+#include "message_text.hpp"
 
 #include <cstdlib>
 #include <cstring>
