@@ -1,13 +1,13 @@
 // Batches: lists of uuid.UUID from one core batch, and fills of a caller's bytearray.
 #include <cstdint>
 
-#include "core/batch.hpp"
 #include "binder.hpp"
-#include "stdlib_objects.hpp"
+#include "core/batch.hpp"
 #include "core/uuid_constants.hpp"
 #include "functions.hpp"
+#include "generation_errors.hpp"
 #include "python.hpp"
-#include "core/status.hpp"
+#include "stdlib_objects.hpp"
 #include "timearg.hpp"
 
 namespace corvane::py {
@@ -17,11 +17,6 @@ namespace {
 constexpr const char* kBatch[] = {"count", "unix_millis"};
 constexpr const char* kFill[] = {"buffer", "unix_millis"};
 
-constexpr std::string_view kV6Range = "unix_millis does not fit the 60-bit v6 timestamp field";
-constexpr std::string_view kV7Range = "unix_millis must be non-negative and fit within 48 bits";
-constexpr std::string_view kCountTooLarge = "batch count exceeds the 26-bit counter space (67108864 per call)";
-constexpr std::string_view kV6RandomFailed = "uuid_new_v6_batch: random source failure";
-constexpr std::string_view kV7RandomFailed = "uuid_new_v7_batch: random source failure";
 // A bytearray may hold more UUIDs than one count can name.
 constexpr std::uint64_t kMaxFillBytes = 16ULL * 0xFFFF'FFFFULL;
 
@@ -108,22 +103,9 @@ PyObject* uuid_list(const std::uint8_t* data, std::uint32_t count, Error& error)
     return list;
 }
 
-// The Python face of a v7 batch core failure.
-Error v7_batch_error(GenerationResult result) noexcept {
-    switch (result.status) {
-        case Status::TimestampOutOfRange:
-            return Error::deferred(PyExc_ValueError, kV7Range);
-        case Status::RandomSourceFailed:
-            return Error::deferred(PyExc_RuntimeError, kV7RandomFailed);
-        case Status::CountTooLarge:
-            return Error::deferred(PyExc_ValueError, kCountTooLarge);
-        default:
-            return Error::internal("the v7 batch core rejected a buffer of exactly count * 16 bytes");
-    }
-}
-
 }  // namespace
 
+// The v6 core tests the time first, also for a count of 0, and touches no memory then.
 PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                        Error& error) noexcept {
     std::uint32_t count;
@@ -133,12 +115,8 @@ PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         !resolve_time(&time, error)) {
         return nullptr;
     }
-    if (time.millis > kV6MaxUnixMillis) {
-        error = Error::deferred(PyExc_ValueError, kV6Range);
-        return nullptr;
-    }
-    if (count > 0 && corvane::new_v6_batch(time.millis, count, buffer.data()) != Status::Ok) {
-        error = Error::deferred(PyExc_RuntimeError, kV6RandomFailed);
+    if (const Status status = corvane::new_v6_batch(time.millis, count, buffer.data()); status != Status::Ok) {
+        error = generation_error(Minting::V6Batch, status);
         return nullptr;
     }
     return uuid_list(buffer.data(), count, error);
@@ -149,8 +127,9 @@ PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     std::uint32_t count;
     TimeArg time;
     if (!bind_batch("new_v7_batch", args, nargs, kwnames, &count, &time, error)) return nullptr;
+    // Before the allocation, the clock and the core's own time test.
     if (count > kMaxV7Batch) {
-        error = Error::deferred(PyExc_ValueError, kCountTooLarge);
+        error = generation_error(Minting::V7Batch, Status::CountTooLarge);
         return nullptr;
     }
     BatchBuffer buffer;
@@ -158,7 +137,7 @@ PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     const GenerationResult result =
         corvane::new_v7_batch(time.millis, count, buffer.data(), static_cast<std::uint64_t>(count) * 16);
     if (!result.ok()) {
-        error = v7_batch_error(result);
+        error = generation_error(Minting::V7Batch, result.status);
         return nullptr;
     }
     return uuid_list(buffer.data(), count, error);
@@ -170,12 +149,8 @@ PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     std::uint32_t count;
     TimeArg time;
     if (!bind_fill("fill_v6_bytes", args, nargs, kwnames, &data, &count, &time, error)) return nullptr;
-    if (time.millis > kV6MaxUnixMillis) {
-        error = Error::deferred(PyExc_ValueError, kV6Range);
-        return nullptr;
-    }
-    if (count > 0 && corvane::new_v6_batch(time.millis, count, data) != Status::Ok) {
-        error = Error::deferred(PyExc_RuntimeError, kV6RandomFailed);
+    if (const Status status = corvane::new_v6_batch(time.millis, count, data); status != Status::Ok) {
+        error = generation_error(Minting::V6Batch, status);
         return nullptr;
     }
     Py_RETURN_NONE;
@@ -190,7 +165,7 @@ PyObject* fill_v7_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     const GenerationResult result =
         corvane::new_v7_batch(time.millis, count, data, static_cast<std::uint64_t>(count) * 16);
     if (!result.ok()) {
-        error = v7_batch_error(result);
+        error = generation_error(Minting::V7Batch, result.status);
         return nullptr;
     }
     Py_RETURN_NONE;

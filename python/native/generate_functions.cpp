@@ -2,12 +2,11 @@
 #include <cstdint>
 
 #include "binder.hpp"
-#include "stdlib_objects.hpp"
-#include "core/uuid_constants.hpp"
-#include "core/clock.hpp"
-#include "functions.hpp"
 #include "core/generators.hpp"
+#include "functions.hpp"
+#include "generation_errors.hpp"
 #include "python.hpp"
+#include "stdlib_objects.hpp"
 #include "timearg.hpp"
 
 namespace corvane::py {
@@ -17,9 +16,6 @@ namespace {
 constexpr const char* kNew5[] = {"namespace", "name"};
 constexpr const char* kTimeOnly[] = {"unix_millis"};
 
-constexpr std::string_view kV6Range = "unix_millis does not fit the 60-bit v6 timestamp field";
-constexpr std::string_view kV7Range = "unix_millis must be non-negative and fit within 48 bits";
-
 bool bind_time_only(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                     TimeArg* time, Error& error) noexcept {
     const Signature sig{function, kTimeOnly, 1, 0};
@@ -28,30 +24,18 @@ bool bind_time_only(const char* function, PyObject* const* args, Py_ssize_t narg
            resolve_time(time, error);
 }
 
+// The UUID of a successful mint, or the error of a failed one.
+PyObject* minted(Minting op, Status status, const std::uint8_t* bytes, Error& error) noexcept {
+    if (status == Status::Ok) return make_uuid(bytes, error);
+    error = generation_error(op, status);
+    return nullptr;
+}
+
 }  // namespace
-
-bool read_time_arg(PyObject* slot, TimeArg* time, Error& error) noexcept {
-    time->given = slot != nullptr && slot != Py_None;
-    return !time->given || to_u64("unix_millis", slot, &time->millis, error);
-}
-
-bool resolve_time(TimeArg* time, Error& error) noexcept {
-    if (time->given) return true;
-    if (!now_unix_millis(&time->millis)) {
-        error = Error::internal("the realtime clock could not be read");
-        return false;
-    }
-    time->given = true;
-    return true;
-}
 
 PyObject* new_v4(PyObject*, Error& error) noexcept {
     std::uint8_t bytes[16];
-    if (corvane::new_v4(bytes) != Status::Ok) {
-        error = Error::deferred(PyExc_RuntimeError, "uuid_new_v4: random source failure");
-        return nullptr;
-    }
-    return make_uuid(bytes, error);
+    return minted(Minting::V4, corvane::new_v4(bytes), bytes, error);
 }
 
 PyObject* new_v5(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
@@ -67,65 +51,32 @@ PyObject* new_v5(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     std::uint8_t namespace_bytes[16];
     if (!read_uuid(slots[0], namespace_bytes, error)) return nullptr;
 
-    const char* data;
-    Py_ssize_t size;
-    if (is_str) {
-        data = PyUnicode_AsUTF8AndSize(name, &size);
-        if (data == nullptr) {
-            error = Error::fetch();
-            return nullptr;
-        }
-    } else {
-        data = PyBytes_AsString(name);
-        size = PyBytes_Size(name);
-        if (data == nullptr) {
-            error = Error::fetch();
-            return nullptr;
-        }
+    Py_ssize_t size = 0;
+    const char* data = is_str ? PyUnicode_AsUTF8AndSize(name, &size) : PyBytes_AsString(name);
+    if (data == nullptr) {
+        error = Error::fetch();
+        return nullptr;
     }
+    if (!is_str) size = PyBytes_Size(name);
     std::uint8_t bytes[16];
     corvane::new_v5(namespace_bytes, reinterpret_cast<const std::uint8_t*>(data), static_cast<std::size_t>(size),
                     bytes);
     return make_uuid(bytes, error);
 }
 
+// The core tests the time before it reads any random byte, so its status alone decides.
 PyObject* new_v6(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     TimeArg time;
     if (!bind_time_only("new_v6", args, nargs, kwnames, &time, error)) return nullptr;
-    if (time.millis > kV6MaxUnixMillis) {
-        error = Error::deferred(PyExc_ValueError, kV6Range);
-        return nullptr;
-    }
     std::uint8_t bytes[16];
-    switch (corvane::new_v6(time.millis, bytes)) {
-        case Status::Ok:
-            return make_uuid(bytes, error);
-        case Status::RandomSourceFailed:
-            error = Error::deferred(PyExc_RuntimeError, "uuid_new_v6: random source failure");
-            return nullptr;
-        default:
-            error = Error::internal("the v6 generator failed after its time check passed");
-            return nullptr;
-    }
+    return minted(Minting::V6, corvane::new_v6(time.millis, bytes), bytes, error);
 }
 
 PyObject* new_v7(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     TimeArg time;
     if (!bind_time_only("new_v7", args, nargs, kwnames, &time, error)) return nullptr;
     std::uint8_t bytes[16];
-    switch (corvane::new_v7(time.millis, bytes).status) {
-        case Status::Ok:
-            return make_uuid(bytes, error);
-        case Status::TimestampOutOfRange:
-            error = Error::deferred(PyExc_ValueError, kV7Range);
-            return nullptr;
-        case Status::RandomSourceFailed:
-            error = Error::deferred(PyExc_RuntimeError, "uuid_new_v7: random source failure");
-            return nullptr;
-        default:
-            error = Error::internal("the v7 generator reported a failure it cannot have");
-            return nullptr;
-    }
+    return minted(Minting::V7, corvane::new_v7(time.millis, bytes).status, bytes, error);
 }
 
 }  // namespace corvane::py

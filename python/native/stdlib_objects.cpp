@@ -63,6 +63,33 @@ bool bind_from(const char* module_name, const char* type_name, Slot type_slot, c
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+Error unbound() noexcept { return Error::deferred(PyExc_RuntimeError, kUnbound); }
+
+// The 10-byte state datetime pickles itself as (the type restores from it directly), for
+// Unix milliseconds; false when the year is past 9999.
+bool datetime_state(std::uint64_t ms, char state[10]) noexcept {
+    // Civil date from a day count, with March-based years in 400-year eras.
+    const std::uint64_t days = ms / 86'400'000;
+    const std::uint64_t z = days + 719'468;
+    const std::uint64_t era = z / 146'097;
+    const std::uint64_t doe = z % 146'097;
+    const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
+    const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const std::uint64_t mp = (5 * doy + 2) / 153;
+    const std::uint64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const std::uint64_t month = doy < 306 ? mp + 3 : mp - 9;
+    const std::uint64_t year = era * 400 + yoe + (month <= 2 ? 1 : 0);
+    if (year > 9999) return false;
+    const std::uint64_t sod = (ms / 1000) % 86'400;
+    const std::uint64_t micro = (ms % 1000) * 1000;
+    const std::uint64_t fields[10] = {
+        year >> 8,       year & 0xFF, month,       day,               sod / 3600,
+        sod % 3600 / 60, sod % 60, micro >> 16, micro >> 8 & 0xFF, micro & 0xFF,
+    };
+    for (int i = 0; i < 10; ++i) state[i] = static_cast<char>(fields[i]);
+    return true;
+}
+
 }  // namespace
 
 PyObject* interned(Name name, Error& error) noexcept {
@@ -87,48 +114,47 @@ PyObject* bind_types(PyObject*, Error& error) noexcept {
 
 PyObject* make_uuid(const std::uint8_t* bytes, Error& error) noexcept {
     PyObject* type = bound_object(UuidType);
-    if (type == nullptr) {
-        error = Error::deferred(PyExc_RuntimeError, kUnbound);
-        return nullptr;
-    }
+    PyObject* unknown = nullptr;
+    PyObject* name_int = nullptr;
+    PyObject* name_is_safe = nullptr;
+    PyObject* value = nullptr;
+    PyObject* uuid = nullptr;
     char hex[33];
+    if (type == nullptr) {
+        error = unbound();
+        goto done;
+    }
     for (int i = 0; i < 16; ++i) {
         hex[2 * i] = kHexDigits[bytes[i] >> 4];
         hex[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
     }
     hex[32] = '\0';
-    PyObject* value = PyLong_FromString(hex, nullptr, 16);
+    value = PyLong_FromString(hex, nullptr, 16);
     if (value == nullptr) {
         error = Error::fetch();
-        return nullptr;
+        goto done;
     }
-    PyObject* unknown = bound_object(SafeUnknown);
+    unknown = bound_object(SafeUnknown);
     if (unknown == nullptr) {
-        Py_DECREF(value);
-        error = Error::deferred(PyExc_RuntimeError, kUnbound);
-        return nullptr;
+        error = unbound();
+        goto done;
     }
-    PyObject* name_int = interned(Name::Int, error);
-    PyObject* name_is_safe = name_int ? interned(Name::IsSafe, error) : nullptr;
-    if (name_is_safe == nullptr) {
-        Py_DECREF(value);
-        return nullptr;
-    }
+    name_int = interned(Name::Int, error);
+    name_is_safe = name_int != nullptr ? interned(Name::IsSafe, error) : nullptr;
+    if (name_is_safe == nullptr) goto done;
     // A bare instance: neither __new__ nor __init__ runs. UUID refuses assignment in
     // __setattr__, so the slots are written through the generic setter.
-    PyObject* uuid = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+    uuid = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
     if (uuid == nullptr) {
-        Py_DECREF(value);
         error = Error::fetch();
-        return nullptr;
+        goto done;
     }
     if (PyObject_GenericSetAttr(uuid, name_int, value) < 0 || PyObject_GenericSetAttr(uuid, name_is_safe, unknown) < 0) {
-        Py_DECREF(uuid);
-        Py_DECREF(value);
         error = Error::fetch();
-        return nullptr;
+        Py_CLEAR(uuid);
     }
-    Py_DECREF(value);
+done:
+    Py_XDECREF(value);
     return uuid;
 }
 
@@ -165,7 +191,7 @@ bool read_uuid(PyObject* obj, std::uint8_t* bytes, Error& error) noexcept {
     PyObject* shift = bound_object(ShiftCount);
     if (shift == nullptr) {
         Py_DECREF(value);
-        error = Error::deferred(PyExc_RuntimeError, kUnbound);
+        error = unbound();
         return false;
     }
     PyObject* shifted = PyNumber_Rshift(value, shift);
@@ -188,56 +214,41 @@ bool read_uuid(PyObject* obj, std::uint8_t* bytes, Error& error) noexcept {
 }
 
 PyObject* make_utc_datetime(std::uint64_t ms, Error& error) noexcept {
-    // Civil date from a day count, with March-based years in 400-year eras.
-    const std::uint64_t days = ms / 86'400'000;
-    const std::uint64_t z = days + 719'468;
-    const std::uint64_t era = z / 146'097;
-    const std::uint64_t doe = z % 146'097;
-    const std::uint64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-    const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const std::uint64_t mp = (5 * doy + 2) / 153;
-    const std::uint64_t day = doy - (153 * mp + 2) / 5 + 1;
-    const std::uint64_t month = doy < 306 ? mp + 3 : mp - 9;
-    const std::uint64_t year = era * 400 + yoe + (month <= 2 ? 1 : 0);
-    if (year > 9999) {
+    char state[10];
+    PyObject* type = nullptr;
+    PyObject* utc = nullptr;
+    PyObject* state_bytes = nullptr;
+    PyObject* args = nullptr;
+    PyObject* result = nullptr;
+    if (!datetime_state(ms, state)) {
         error = Error::deferred(PyExc_OverflowError, kYearCeiling);
-        return nullptr;
+        goto done;
     }
-    const std::uint64_t sod = (ms / 1000) % 86'400;
-    const std::uint64_t micro = (ms % 1000) * 1000;
-
-    // The 10-byte state datetime pickles itself as: the type restores from it directly.
-    const char state[10] = {
-        static_cast<char>(year >> 8),       static_cast<char>(year & 0xFF),  static_cast<char>(month),
-        static_cast<char>(day),             static_cast<char>(sod / 3600),   static_cast<char>(sod % 3600 / 60),
-        static_cast<char>(sod % 60),        static_cast<char>(micro >> 16),  static_cast<char>((micro >> 8) & 0xFF),
-        static_cast<char>(micro & 0xFF),
-    };
-    PyObject* type = bound_object(DatetimeType);
+    type = bound_object(DatetimeType);
     if (type == nullptr) {
-        error = Error::deferred(PyExc_RuntimeError, kUnbound);
-        return nullptr;
+        error = unbound();
+        goto done;
     }
-    PyObject* state_bytes = PyBytes_FromStringAndSize(state, sizeof state);
+    state_bytes = PyBytes_FromStringAndSize(state, sizeof state);
     if (state_bytes == nullptr) {
         error = Error::api_failure();
-        return nullptr;
+        goto done;
     }
-    PyObject* utc = bound_object(UtcZone);
+    utc = bound_object(UtcZone);
     if (utc == nullptr) {
-        Py_DECREF(state_bytes);
-        error = Error::deferred(PyExc_RuntimeError, kUnbound);
-        return nullptr;
+        error = unbound();
+        goto done;
     }
-    PyObject* args = PyTuple_Pack(2, state_bytes, utc);
-    Py_DECREF(state_bytes);
+    args = PyTuple_Pack(2, state_bytes, utc);
     if (args == nullptr) {
         error = Error::api_failure();
-        return nullptr;
+        goto done;
     }
-    PyObject* result = PyObject_Call(type, args, nullptr);
-    Py_DECREF(args);
+    result = PyObject_Call(type, args, nullptr);
     if (result == nullptr) error = Error::fetch();
+done:
+    Py_XDECREF(args);
+    Py_XDECREF(state_bytes);
     return result;
 }
 
