@@ -30,32 +30,34 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 ctest --test-dir build/asan --output-on-failure -j2
 
 step "ASan+UBSan: Python tests"
-# The sanitized module is staged with the package's Python files and loaded by the normal
-# interpreter, with the sanitizer runtime preloaded through a wrapper that subprocesses
-# (which the tests start through sys.executable) run as well. CPython frees little at
-# exit, so leak detection stays off here; valgrind and the RSS tests cover leaks. Left out:
-# the command line's peak-memory checks (resident size means nothing under the sanitizer's
-# quarantine) and its installed-script check (the staged package installs no scripts).
-stage=build/asan/pkg
-rm -rf "$stage" && mkdir -p "$stage/corvane"
-cp python/corvane/*.py python/corvane/*.pyi python/corvane/py.typed "$stage/corvane/" 2>/dev/null || true
-cp build/asan/python/corvane._native.abi3.so "$stage/corvane/_native.abi3.so"
+# The sanitized package is installed the way pip installs it for a user, into a venv of its
+# own that sees the test tools of .venv through a .pth file. Its python is then replaced by a
+# wrapper that preloads the sanitizer runtime, so the console script and every subprocess the
+# tests start (through sys.executable) run under it as well. CPython frees little at exit,
+# so leak detection stays off here; valgrind and the RSS tests cover leaks. Left out: the
+# command line's peak-memory checks (resident size means nothing under the sanitizer's
+# quarantine).
+venv=build/asan/venv
+rm -rf "$venv"
+"$python_bin" -m venv "$venv"
+echo "$site_packages" >"$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/corvane-dev-tools.pth"
+"$venv/bin/python" -m pip install -q --no-build-isolation --no-deps -C build-dir=build/asan/wheel \
+  -C cmake.build-type=RelWithDebInfo -C cmake.define.CORVANE_SANITIZE=address,undefined .
 libasan=$(gcc -print-file-name=libasan.so)
 # A test that preloads the fault injector keeps it in front of the runtime: behind it, the
 # runtime's clock interceptor would call into the injector before the injector's
 # constructor has looked up the C library's functions.
-cat >build/asan/python-asan <<WRAP
+rm "$venv/bin/python"
+cat >"$venv/bin/python" <<WRAP
 #!/usr/bin/env bash
 export LD_PRELOAD="\${LD_PRELOAD:+\$LD_PRELOAD:}$libasan"
 exec -a "\$0" "$python_bin" "\$@"
 WRAP
-chmod +x build/asan/python-asan
+chmod +x "$venv/bin/python"
 ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 PYTHONMALLOC=malloc \
-  PYTHONPATH="$PWD/$stage:$site_packages" \
   CORVANE_INTERPOSE="$PWD/build/asan/tests/interpose/libcorvane_interpose.so" \
-  build/asan/python-asan -m pytest -q -p no:cacheprovider tests/python \
-  --deselect tests/python/test_cli.py::test_new_memory_stays_flat_whatever_the_count \
-  --deselect tests/python/test_cli.py::test_entry_points_run_the_same_command_line
+  "$PWD/$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
+  --deselect tests/python/test_cli.py::test_new_memory_stays_flat_whatever_the_count
 
 # --- ThreadSanitizer -----------------------------------------------------------------
 step "TSan: concurrency tests"
@@ -67,39 +69,12 @@ unset ASAN_OPTIONS UBSAN_OPTIONS
 # --- valgrind memcheck ---------------------------------------------------------------
 step "valgrind memcheck: core tests"
 configure build/valgrind -DCORVANE_BUILD_PYTHON=OFF
-# Every CTest case of the core runs under memcheck with its own environment. Left out:
-# install.consumer and the abi.*_symbols checks (they run CMake and readelf, not the
-# library) and the interpose.* probes (they test the test injector itself).
-"$python_bin" - <<'PY'
-import json, os, re, subprocess, sys
-from concurrent.futures import ThreadPoolExecutor
-
-tests = json.loads(subprocess.run(["ctest", "--test-dir", "build/valgrind", "--show-only=json-v1"],
-                                  check=True, capture_output=True, text=True).stdout)["tests"]
-skip = re.compile(r"^(install\.|interpose\.|abi\..*_symbols$)")
-valgrind = ["valgrind", "--quiet", "--error-exitcode=99", "--leak-check=full",
-            "--errors-for-leak-kinds=definite,indirect", "--track-origins=yes"]
-
-def run(test):
-    props = {p["name"]: p["value"] for p in test.get("properties", [])}
-    env = dict(os.environ)
-    for item in props.get("ENVIRONMENT", []):
-        key, _, value = item.partition("=")
-        env[key] = value
-    proc = subprocess.run(valgrind + test["command"], env=env, cwd=props.get("WORKING_DIRECTORY"),
-                          capture_output=True, text=True)
-    return test["name"], proc
-
-chosen = [t for t in tests if not skip.match(t["name"])]
-failed = []
-with ThreadPoolExecutor(2) as pool:
-    for name, proc in pool.map(run, chosen):
-        if proc.returncode != 0:
-            failed.append(name)
-            print(f"FAILED {name} (exit {proc.returncode})\n{proc.stdout[-4000:]}\n{proc.stderr[-8000:]}")
-print(f"memcheck: {len(chosen) - len(failed)} of {len(chosen)} tests clean")
-sys.exit(1 if failed else 0)
-PY
+# Every CTest case of the core runs under CTest's memcheck (valgrind, with the options in
+# tests/CMakeLists.txt) in its own environment. Left out: install.consumer and the
+# abi.*_symbols checks (they run CMake and nm, not the library) and the interpose.* probes
+# (they test the test injector itself).
+ctest --test-dir build/valgrind -T memcheck -j2 --output-on-failure \
+  -E '^(install\.|interpose\.|abi\..*_symbols$)'
 
 # --- libFuzzer -----------------------------------------------------------------------
 step "libFuzzer: ${fuzz_seconds}s per target"

@@ -34,6 +34,11 @@ fi
 if [ ! -x .venv/bin/python ]; then
   python3 -m venv .venv
 fi
-.venv/bin/python -m pip install -q --upgrade pip
-.venv/bin/python -m pip install -q -r scripts/requirements-dev.txt
+# The package indexes are asked only when the requirements changed since the last install.
+installed=.venv/requirements-installed.txt
+if ! cmp -s scripts/requirements-dev.txt "$installed"; then
+  .venv/bin/python -m pip install -q --upgrade pip
+  .venv/bin/python -m pip install -q -r scripts/requirements-dev.txt
+  cp scripts/requirements-dev.txt "$installed"
+fi
 export PATH="$corvane_root/.venv/bin:$PATH"

@@ -52,6 +52,9 @@ PyMethodDef functions[] = {
                  "variant(uuid_value)\n--\n\n"
                  "The variant of an RFC 9562-ordered UUID as its core code: 1 NCS, 2 RFC 9562, 3 Microsoft,\n"
                  "4 future."),
+    // The fixed docstring speaks of the package's wrapper: corvane.is_rfc answers False for a
+    // version above 15 itself. Called directly, this function takes any version up to 255
+    // and answers False for those above 15.
     CORVANE_FAST(is_rfc,
                  "is_rfc(uuid_value, version, layout=1)\n--\n\n"
                  "Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`. `corvane`\n"

@@ -125,8 +125,8 @@ UNBOUND = """
     import importlib.machinery, importlib.util, json, sys, uuid
     path = {path!r}
     loader = importlib.machinery.ExtensionFileLoader("corvane._native", path)
-    spec = importlib.util.spec_from_file_location("corvane._native", path, loader=loader)
-    m = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_file_location("corvane._native", path, loader=loader)
+    m = importlib.util.module_from_spec(module_spec)
     loader.exec_module(m)
     u = uuid.UUID("01890a5d-ac96-774b-bcce-b302099a8057")
 
