@@ -56,27 +56,40 @@ def clib():
     return c_exports()
 
 
-def run_python(code, env_extra=None, check=True):
-    """Runs `code` in a fresh interpreter; returns the CompletedProcess."""
+def _fresh_env(env_extra):
     env = dict(os.environ)
     env.pop("LD_PRELOAD", None)
     env["PYTHONPATH"] = HERE + os.pathsep + env.get("PYTHONPATH", "")
     env.update(env_extra or {})
-    proc = subprocess.run(
-        [sys.executable, "-c", textwrap.dedent(code)],
-        env=env,
-        capture_output=True,
-        text=True,
-        timeout=300,
-    )
+    return env
+
+
+def _checked(proc, check):
     if check and proc.returncode != 0:
         raise AssertionError(f"subprocess failed ({proc.returncode}):\n{proc.stdout}\n{proc.stderr}")
     return proc
 
 
+def run_python(code, env_extra=None, check=True):
+    """Runs `code` in a fresh interpreter; returns the CompletedProcess."""
+    proc = subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=_fresh_env(env_extra),
+                          capture_output=True, text=True, timeout=300)
+    return _checked(proc, check)
+
+
 def run_json(code, env_extra=None):
     """Runs `code`, which prints one JSON document last; returns it decoded."""
     proc = run_python(code, env_extra)
+    return json.loads(proc.stdout.strip().splitlines()[-1])
+
+
+def run_function(function, *args, env_extra=None):
+    """Calls `function(*args)` in a fresh interpreter, which imports the function's module
+    by name, and returns its result through JSON."""
+    command = [sys.executable, os.path.join(HERE, "run_function.py"), function.__module__, function.__name__,
+               json.dumps(args)]
+    proc = _checked(subprocess.run(command, env=_fresh_env(env_extra), capture_output=True, text=True,
+                                   timeout=300), True)
     return json.loads(proc.stdout.strip().splitlines()[-1])
 
 
@@ -92,12 +105,13 @@ def interposer():
 
 @pytest.fixture(scope="session")
 def run_interposed(interposer):
-    """Runs code under LD_PRELOAD of the fault injector and returns its JSON output."""
+    """Runs a function in a fresh interpreter under LD_PRELOAD of the fault injector, with
+    the given environment variables, and returns its result."""
 
-    def run(code, **env):
+    def run(function, *args, **env):
         extra = {"LD_PRELOAD": interposer, "CORVANE_INTERPOSE": interposer}
         extra.update({k: str(v) for k, v in env.items()})
-        return run_json(code, extra)
+        return run_function(function, *args, env_extra=extra)
 
     return run
 

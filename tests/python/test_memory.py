@@ -5,79 +5,56 @@ buffer the library or the module forgot to free would show even though no Python
 holds it."""
 
 import os
+import sys
 
 import pytest
 
-from conftest import run_json
-from test_faults import CLOCK_CALLS, PRELUDE, RANDOM_FAILURES
+import rss
+from conftest import run_function
 
 # AddressSanitizer holds freed memory in quarantine and grows the heap its own way, so
 # resident size says nothing about leaks under it (its runs rely on valgrind instead).
 pytestmark = pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
                                 reason="resident size is not a leak measure under AddressSanitizer")
 
-RSS_CHECK = """
-import gc, os
 
-PAGE = os.sysconf("SC_PAGE_SIZE")
+# Each measurement runs in a fresh interpreter (the functions below run there): in a
+# long-lived one, memory freed by earlier work is already resident and would absorb a leak
+# without the process growing.
+def every_call_growth():
+    sys.unraisablehook = lambda unraisable: None
+    from call_table import CALLS
 
-def rss():
-    with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * PAGE
-
-def growth(calls, warm_up=10000, rounds=30000):
-    # Warm-up fills the interpreter's free lists and caches. After it, two equal rounds
-    # of calls follow; a leak grows the process in both, while the heap settling once
-    # (a new arena, a grown free list) shows in one only, so the smaller growth counts.
-    def run(times):
-        for call in calls:
-            for _ in range(times):
-                try:
-                    call()
-                except BaseException:
-                    pass
-        gc.collect()
-    run(warm_up)
-    sizes = [rss()]
-    for _ in range(2):
-        run(rounds)
-        sizes.append(rss())
-    return min(sizes[1] - sizes[0], sizes[2] - sizes[1])
-
-# One call leaking 16 bytes, repeated as often, grows the process by ~480 KiB.
-LIMIT = 256 * 1024
-"""
+    calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
+    return {"grown": rss.growth(calls), "limit": rss.LIMIT}
 
 
-# Each measurement runs in a fresh interpreter: in a long-lived one, memory freed by
-# earlier work is already resident and would absorb a leak without the process growing.
+def fault_growth():
+    import faults
+
+    faults.seed_counter()
+    faults.fail_from(1)
+    random_failures = rss.growth([call for call, _ in faults.RANDOM_FAILURES.values()])
+    faults.injector().corvane_interpose_clock(2, 0, 0)
+    clock_failures = rss.growth(list(faults.CLOCK_CALLS.values()))
+    return {"random": random_failures, "clock": clock_failures, "limit": rss.LIMIT}
+
+
+def small_leak_growth():
+    kept = []
+    return {"grown": rss.growth([lambda: kept.append(bytes(16))]), "limit": rss.LIMIT}
+
+
 def test_every_call_keeps_process_memory_flat():
-    out = run_json(RSS_CHECK + """
-import json, sys
-sys.unraisablehook = lambda unraisable: None
-from test_references import CALLS
-calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
-print(json.dumps({"grown": growth(calls), "limit": LIMIT}))
-""")
+    out = run_function(every_call_growth)
     assert out["grown"] <= out["limit"], f"resident memory grew by {out['grown']} bytes"
 
 
 def test_failing_random_source_and_clock_keep_process_memory_flat(run_interposed):
-    out = run_interposed(PRELUDE + RSS_CHECK + """
-codes = %r
-fail_from(1)
-random_failures = growth([eval("lambda: " + code) for code in codes])
-ip.corvane_interpose_clock(2, 0, 0)
-clock_failures = growth([eval("lambda: " + code) for code in %r])
-print(json.dumps({"random": random_failures, "clock": clock_failures, "limit": LIMIT}))
-""" % ([code for code, _ in RANDOM_FAILURES.values()], CLOCK_CALLS))
+    out = run_interposed(fault_growth)
     assert out["random"] <= out["limit"] and out["clock"] <= out["limit"], out
 
 
 def test_the_check_sees_a_small_leak():
-    out = run_json(RSS_CHECK + """
-import json
-kept = []
-print(json.dumps({"grown": growth([lambda: kept.append(bytes(16))]), "limit": LIMIT}))
-""")
+    out = run_function(small_leak_growth)
     assert out["grown"] > out["limit"], out
