@@ -22,6 +22,8 @@ import pytest
 
 import corvane
 from corvane import cli, sqlserver
+from corvane.cli import minting, reorder, times
+from corvane.cli.facts import LAYOUTS
 
 V6_MAX_MILLIS = 103_072_857_660_684
 V7_MAX_MILLIS = (1 << 48) - 1
@@ -99,7 +101,7 @@ def test_new_formats_parse_back_to_distinct_values_of_the_version(capsys, monkey
 @pytest.mark.parametrize("fmt", sorted(PARSE_FORMAT))
 def test_new_counts_across_chunk_boundaries(capsys, monkeypatch, chunk, version, fmt):
     # A full chunk and a shorter remainder use different buffers; both must be right.
-    monkeypatch.setattr(cli, "CHUNK", chunk)
+    monkeypatch.setattr(minting, "CHUNK", chunk)
     count = 3 * chunk + 2
     code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", count, "--format", fmt, "--at", 1_700_000_000_000)
     assert code == 0 and len(lines) == count
@@ -172,8 +174,8 @@ def test_new_sql_output_converts_back_to_the_rfc_values_it_came_from(capsys, mon
 @pytest.mark.parametrize(
     "version, whole_chunk, module_conversion",
     [
-        (6, cli.v6_chunk_to_sql, corvane.v6_to_sql_order),
-        (7, cli.v7_chunk_to_sql, corvane.v7_to_sql_order),
+        (6, reorder.ChunkReorder(corvane.v6_to_sql_order), corvane.v6_to_sql_order),
+        (7, reorder.ChunkReorder(corvane.v7_to_sql_order), corvane.v7_to_sql_order),
     ],
 )
 def test_chunk_conversion_agrees_with_the_module(version, whole_chunk, module_conversion):
@@ -226,9 +228,10 @@ WRAP_SCRIPT = textwrap.dedent(
     import sys, uuid
     import corvane
     from corvane import cli
+    from corvane.cli import minting
 
     chunk, before_wrap, count, at = map(int, sys.argv[1:])
-    cli.CHUNK = chunk
+    minting.CHUNK = chunk
     probe = corvane.new_v7(at).bytes
     counter = (probe[6] & 0x0F) << 22 | probe[7] << 14 | (probe[8] & 0x3F) << 8 | probe[9]
     # Use up counter values until the next one taken is `before_wrap` short of the wrap.
@@ -299,7 +302,7 @@ def peak_rss_kib(*argv):
 def test_new_memory_stays_flat_whatever_the_count(options):
     # The baseline already runs several full chunks, so both runs hold the same
     # buffers; a run that kept its output or its values would grow by tens of MB.
-    small = peak_rss_kib("new", *options, "-n", 4 * cli.CHUNK)
+    small = peak_rss_kib("new", *options, "-n", 4 * minting.CHUNK)
     large = peak_rss_kib("new", *options, "-n", 3_000_000)
     assert large - small < 4 * 1024, (small, large)
 
@@ -372,17 +375,22 @@ def facts_from_text(line):
 
 
 def expected_facts(value, layout_name):
-    layout = cli.LAYOUTS[layout_name]
+    layout = LAYOUTS[layout_name]
     version = corvane.version(value, layout)
     found = version in (6, 7) and corvane.is_rfc(value, version, layout)
     millis = None
     if found:
         millis = (corvane.v6_unix_millis_in if version == 6 else corvane.v7_unix_millis_in)(value, layout)
+    # The variant is read where the layout holds it: a value recognised in SQL order
+    # is taken back to RFC order first; bytes not recognised are read as they stand.
+    in_rfc_order = value
+    if layout == corvane.Layout.SQL and version in CONVERSIONS:
+        in_rfc_order = CONVERSIONS[version][2](value)
     return {
         "uuid": str(value),
         "version": version,
         "variant": {uuid.RESERVED_NCS: "ncs", uuid.RFC_4122: "rfc9562", uuid.RESERVED_MICROSOFT: "microsoft",
-                    uuid.RESERVED_FUTURE: "future"}[value.variant],
+                    uuid.RESERVED_FUTURE: "future"}[in_rfc_order.variant],
         "rfc": corvane.is_rfc(value, version, layout),
         "unix_ms": millis,
     }
@@ -403,10 +411,10 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
         # expanded-year text must still name the same instant.
         stamp = None
         if facts["unix_ms"] is not None and facts["unix_ms"] <= DATETIME_MAX_MILLIS:
-            stamp = corvane.get_timestamp(value, cli.LAYOUTS[layout])
+            stamp = corvane.get_timestamp(value, LAYOUTS[layout])
             assert time_text == stamp.strftime("%Y-%m-%dT%H:%M:%S.") + f"{stamp.microsecond // 1000:03d}Z", label
         if facts["unix_ms"] is None:
-            assert time_text is None and corvane.get_timestamp(value, cli.LAYOUTS[layout]) is None, label
+            assert time_text is None and corvane.get_timestamp(value, LAYOUTS[layout]) is None, label
         else:
             assert iso_to_millis(time_text) == facts["unix_ms"], label
 
@@ -417,7 +425,7 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
      utc_millis(9999, 12, 31) + 146097 * 86_400_000, V7_MAX_MILLIS],
 )
 def test_iso_text_names_the_instant(millis):
-    text = cli.iso_from_millis(millis)
+    text = times.iso_from_millis(millis)
     assert iso_to_millis(text) == millis
     assert text.startswith("+") == (millis > DATETIME_MAX_MILLIS)
 
@@ -504,25 +512,22 @@ GOOD = str(SAMPLE_V7)
 
 BAD_INPUT = [
     # (argv, stdin, text the error line names, good lines written before it)
-    (["inspect", "xyz"], None, "not a UUID: 'xyz'", 0),
-    (["inspect", GOOD, "0190163d-8694-739b-aea5", GOOD], None, "'0190163d-8694-739b-aea5'", 1),
-    (["inspect", "--json"], f"{GOOD}\n\n{GOOD}\nnope\n{GOOD}\n", "not a UUID: 'nope'", 2),
-    (["convert", "to-sql", "--v7"], f"{GOOD}\n g-h \n", "not a UUID: 'g-h'", 1),
-    (["convert", "to-sql", "--v7", GOOD, str(uuid.uuid4())], None, "not a version 7 UUID", 1),
-    (["convert", "to-sql", "--v6", GOOD], None, f"not a version 6 UUID: '{GOOD}'", 0),
-    (["convert", "from-sql", "--v7", GOOD], None, f"'{GOOD}'", 0),
+    (["inspect", "xyz"], None, "argument 1: not a UUID: 'xyz'", 0),
+    (["inspect", GOOD, "0190163d-8694-739b-aea5", GOOD], None, "argument 2: not a UUID: '0190163d-8694-739b-aea5'", 1),
+    (["inspect", "--json"], f"{GOOD}\n\n{GOOD}\nnope\n{GOOD}\n", "line 4: not a UUID: 'nope'", 2),
+    (["inspect"], f"{GOOD}\r\n\t{GOOD}\nbad\tline\x00\n", "line 3: not a UUID: 'bad\\tline\\x00'", 2),
+    (["inspect"], f"{GOOD}\n{1 << 128}\n", f"line 2: not a UUID (a decimal integer past 128 bits): '{1 << 128}'", 1),
+    (["inspect"], "12345678901234567890123456789012\n", "line 1: ambiguous UUID '12345678901234567890123456789012': "
+     "as hex digits it is 12345678-9012-3456-7890-123456789012, as a decimal integer "
+     "0000009b-d30a-3c64-5943-dd1690a03a14", 0),
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n g-h \n", "line 2: not a UUID: 'g-h'", 1),
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n" * 3 + "00000000-0000-4000-8000-000000000000\n",
+     "line 4: not a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 3),
+    (["convert", "to-sql", "--v7", GOOD, str(uuid.uuid4())], None, "argument 2: not a version 7 UUID", 1),
+    (["convert", "to-sql", "--v6", GOOD], None, f"argument 1: not a version 6 UUID: '{GOOD}'", 0),
+    (["convert", "from-sql", "--v7", GOOD], None, f"argument 1: not a SQL-order version 7 UUID: '{GOOD}'", 0),
     (["convert", "from-sql", "--v7", "--param", "00000000-0000-4000-8000-000000000000"], None,
      "not a driver value of a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 0),
-    (["new", "7", "--at", str(1 << 48)], None, f"time out of range for version 7: '{1 << 48}'", 0),
-    (["new", "6", "--at", str(V6_MAX_MILLIS + 1)], None, f"time out of range for version 6: '{V6_MAX_MILLIS + 1}'", 0),
-    (["new", "7", "--at", "1969-12-31T23:59:59.999Z"], None, "'1969-12-31T23:59:59.999Z' is before 1970", 0),
-    (["new", "6", "--at", "-1"], None, "time out of range: '-1'", 0),
-    (["new", "7", "--at", "soon"], None, "not a time (Unix milliseconds or ISO 8601): 'soon'", 0),
-    (["new", "7", "--at", "2024-13-01"], None, "'2024-13-01'", 0),
-    (["new", "7", "-n", "ten"], None, "not a count (a whole number, 0 or more): 'ten'", 0),
-    (["new", "6", "-n", "-3"], None, "'-3'", 0),
-    (["new", "4", "-n", "1.5"], None, "'1.5'", 0),
-    (["new", "5", "--namespace", "dnsx", "--name", "a"], None, "not a namespace (dns, url, oid, x500 or a UUID): 'dnsx'", 0),
 ]
 
 
@@ -536,11 +541,31 @@ def test_bad_input_gives_one_error_line_and_keeps_earlier_output(capsys, monkeyp
     assert all(GOOD in line or line == str(corvane.v7_to_sql_order(SAMPLE_V7)) for line in lines), lines
 
 
-def test_stdin_that_is_not_utf8_is_named_like_any_bad_line(capsys, monkeypatch):
-    monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO(f"{GOOD}\n".encode() + b"\xff\xfe-0\n")))
+def test_stdin_that_is_not_utf8_is_named_with_its_bytes_escaped(capsys, monkeypatch):
+    monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO(f"{GOOD}\n".encode() + b"\xff\xfe-\xc3\xa9\n")))
     code, lines, err = cli.main(["inspect"]), *capsys.readouterr()
     assert code == 1 and lines.splitlines()[0].startswith(GOOD)
-    assert err == "corvane: error: not a UUID: '\ufffd\ufffd-0'\n"
+    assert err == "corvane: error: line 2: not a UUID: '\\xff\\xfe-\u00e9'\n"
+
+
+@pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
+@pytest.mark.parametrize("bad_line", [1, 29_000, 100_000, 100_001])
+def test_error_deep_in_a_long_input_names_its_line(tmp_path, command, bad_line):
+    # Long runs of canonical lines are read in blocks: the line number must survive
+    # the block boundaries, and every good line before the bad one is answered.
+    lines = [str(corvane.new_v7()) for _ in range(100_001)]
+    lines[bad_line - 1] = lines[bad_line - 1][:-1] + "g"
+    source = tmp_path / "in.txt"
+    source.write_text("\n".join(lines) + "\n")
+    with open(source) as stdin:
+        proc = subprocess.run([sys.executable, "-m", "corvane", *command], stdin=stdin, capture_output=True, text=True)
+    assert proc.returncode == 1
+    assert proc.stderr == f"corvane: error: line {bad_line}: not a UUID: '{lines[bad_line - 1]}'\n"
+    out = proc.stdout.splitlines()
+    assert len(out) == bad_line - 1
+    assert [line.split()[0] for line in out[:3]] == [
+        str(corvane.v7_to_sql_order(uuid.UUID(v))) if "convert" in command else v for v in lines[: min(3, bad_line - 1)]
+    ]
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
@@ -574,6 +599,18 @@ USAGE_ERRORS = [
     (["convert", "to-sql", GOOD], "one of the arguments --v6 --v7 is required"),
     (["convert", "to-sql", "--v6", "--v7", GOOD], "not allowed with"),
     (["convert", "sideways", "--v7", GOOD], "invalid choice"),
+    # Option values that do not parse or are out of range are usage errors too.
+    (["new", "7", "--at", str(1 << 48)], f"time out of range for version 7: '{1 << 48}' (the latest is +10889-"),
+    (["new", "6", "--at", str(V6_MAX_MILLIS + 1)], f"version 6: '{V6_MAX_MILLIS + 1}' (the latest is 5236-03-31T"),
+    (["new", "7", "--at", "1969-12-31T23:59:59.999Z"], "'1969-12-31T23:59:59.999Z' is before 1970"),
+    (["new", "6", "--at", "-1"], "not a time (Unix milliseconds or ISO 8601): '-1'"),
+    (["new", "7", "--at", "soon"], "not a time (Unix milliseconds or ISO 8601): 'soon'"),
+    (["new", "7", "--at", "2024-13-01"], "'2024-13-01'"),
+    (["new", "7", "--at", "+99999-01-01T00:00:00Z"], "time out of range for version 7"),
+    (["new", "7", "-n", "ten"], "not a count (a whole number, 0 or more): 'ten'"),
+    (["new", "6", "-n", "-3"], "'-3'"),
+    (["new", "4", "-n", "1.5"], "'1.5'"),
+    (["new", "5", "--namespace", "dnsx", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): 'dnsx'"),
 ]
 
 
@@ -581,7 +618,9 @@ USAGE_ERRORS = [
 def test_usage_errors_exit_2_with_argparse_message(capsys, monkeypatch, argv, message):
     code, lines, err = run(capsys, monkeypatch, *argv)
     assert code == 2 and lines == []
-    assert err.startswith("usage: corvane") and message in err.splitlines()[-1], err
+    usage, *_, last = err.splitlines()
+    # One prefix for every error, whichever subcommand's parser found it.
+    assert usage.startswith("usage: corvane") and last.startswith("corvane: error: ") and message in last, err
     assert "Traceback" not in err
 
 
@@ -590,7 +629,7 @@ def test_usage_errors_exit_2_with_argparse_message(capsys, monkeypatch, argv, me
     [
         (["inspect", "not-a-uuid"], None, 1),
         (["convert", "to-sql", "--v7"], "zz\n", 1),
-        (["new", "7", "--at", "yesterday"], None, 1),
+        (["new", "7", "--at", "yesterday"], None, 2),
         (["new", "4", "--sql"], None, 2),
     ],
 )

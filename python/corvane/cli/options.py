@@ -1,0 +1,160 @@
+"""The command line: the parser of the three subcommands, their options and help."""
+
+from __future__ import annotations
+
+import argparse
+import sys
+from typing import NoReturn
+
+import corvane
+
+from .facts import LAYOUTS
+from .formatting import FORMATS
+from .status import EXIT_USAGE, PREFIX
+
+_MAIN_EPILOG = """\
+examples:
+  corvane new 7                          one version 7 UUID, now
+  corvane new 7 -n 1000000 > ids.txt     a million, strictly increasing
+  corvane new 6 --at 2024-05-01T12:00:00Z --sql
+  corvane new 5 --namespace dns --name example.com
+  corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
+  corvane inspect --json < ids.txt
+  corvane convert to-sql --v7 0190163d-8694-739b-aea5-966c26f8ad91
+
+exit status:
+  0    success
+  1    bad data or a failed run: a UUID (argument or stdin line) that does not
+       parse or is of the wrong version, the clock or the counter outside the
+       version's range, a failed read or write, a failure of the random source;
+       one line on stderr says what, and everything printed before stays printed
+  2    usage error: an unknown command or option, a missing or conflicting
+       option, an option value that does not parse or is out of range
+  130  interrupted (Ctrl-C)
+  141  the reader of stdout went away (for instance `| head`)
+
+Run `corvane COMMAND --help` for the options of each command.
+"""
+
+_NEW_EPILOG = """\
+Values of one run are distinct; version 7 values of one run strictly increase. With
+--at, a version 7 run longer than the counter's 67,108,864 values per millisecond
+carries on into the following milliseconds.
+
+Version 5 is deterministic: -n does not apply (give --name several times for several
+names, one value each, in order). A name is hashed as the bytes given.
+
+--at takes Unix milliseconds (1714564800000) or ISO 8601 (2024-05-01T12:00:00Z,
+2024-05-01T14:00+02:00, 2024-05-01, +10889-08-02T05:31:50.655Z); a time without an
+offset is UTC. A bare number is milliseconds; one ISO 8601 also reads as a date
+(2024, 2024122, 20240501) is refused as ambiguous.
+
+formats:
+  canonical  0190163d-8694-739b-aea5-966c26f8ad91
+  hex        0190163d8694739baea5966c26f8ad91
+  int        the 128-bit value in decimal
+
+examples:
+  corvane new 4 -n 5
+  corvane new 7 -n 1000000 --format hex > ids.txt
+  corvane new 7 --at 1714564800000 --sql
+  corvane new 5 --namespace url --name https://example.com/ --name https://example.org/
+"""
+
+_INSPECT_EPILOG = """\
+Each line of output describes one UUID:
+  UUID version=N variant=NAME rfc=true|false time=ISO|none unix_ms=MS|none
+variant is ncs, rfc9562, microsoft or future; rfc tells whether the value is an
+RFC 9562 UUID of its version in the layout read; time and unix_ms are given for
+version 6 and 7 values only. --layout sql reads values held in SQL Server order
+(the output of `corvane new --sql` or `convert to-sql`). --json prints the same
+facts as one JSON object per line, with null for no time. Input may be in any
+form `corvane new --format` prints.
+
+examples:
+  corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
+  corvane new 7 -n 3 | corvane inspect --json
+  corvane inspect --layout sql 26f8ad91-966c-ea75-8e6e-0190163d8694
+"""
+
+_CONVERT_EPILOG = """\
+to-sql prints the canonical text of the SQL-order value: its 16 bytes are the bytes
+SQL Server should store. Use it where bytes go in as they are: a binary(16)
+parameter, or CONVERT(uniqueidentifier, 0x...) with the hex of those bytes.
+
+--param prints instead the value to bind as a uniqueidentifier parameter through
+Python drivers (pyodbc, pymssql), which store a UUID with its first three fields
+byte-swapped: binding the printed value stores exactly the SQL-order bytes. With
+from-sql, --param reads values as such a driver returns them from the column.
+
+Input must be of the version named: a version 6 or 7 UUID for to-sql, a value
+recognised as SQL-order version 6 or 7 for from-sql.
+
+examples:
+  corvane convert to-sql --v7 0190163d-8694-739b-aea5-966c26f8ad91
+  corvane convert to-sql --v7 --param < ids.txt
+  corvane convert from-sql --v7 26f8ad91-966c-ea75-8e6e-0190163d8694
+"""
+
+
+class Parser(argparse.ArgumentParser):
+    """argparse with the command's one error prefix for every subcommand."""
+
+    def error(self, message: str) -> NoReturn:
+        self.print_usage(sys.stderr)
+        self.exit(EXIT_USAGE, f"{PREFIX}{message}\n")
+
+
+def build_parser() -> tuple[Parser, dict[str, Parser]]:
+    """The parser and, for usage errors found after parsing, each subcommand's own."""
+    raw = argparse.RawDescriptionHelpFormatter
+    parser = Parser(
+        prog="corvane",
+        description="Mint, inspect and convert UUIDs (versions 4, 5, 6 and 7).",
+        epilog=_MAIN_EPILOG,
+        formatter_class=raw,
+    )
+    parser.add_argument("--version", action="version", version=f"corvane {corvane.__version__}")
+    commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
+
+    new = commands.add_parser(
+        "new", help="mint UUIDs", description="Mint UUIDs, one per line.", epilog=_NEW_EPILOG, formatter_class=raw
+    )
+    new.add_argument("version", choices=["4", "5", "6", "7"], help="UUID version")
+    new.add_argument("-n", "--count", metavar="COUNT", help="how many (default 1; versions 4, 6 and 7)")
+    new.add_argument("--at", metavar="TIME", help="time to embed instead of now: Unix ms or ISO 8601 (versions 6, 7)")
+    new.add_argument("--sql", action="store_true", help="print in SQL Server order (versions 6, 7)")
+    new.add_argument("--format", choices=list(FORMATS), default="canonical", help="output form (default canonical)")
+    new.add_argument("--namespace", metavar="NS", help="version 5: dns, url, oid, x500 or a UUID (default dns)")
+    new.add_argument("--name", metavar="TEXT", action="append", help="version 5: the name, hashed as given; repeatable")
+
+    inspect = commands.add_parser(
+        "inspect",
+        help="describe UUIDs",
+        description="Describe UUIDs given as arguments, or read one per line from stdin.",
+        epilog=_INSPECT_EPILOG,
+        formatter_class=raw,
+    )
+    inspect.add_argument("--layout", choices=list(LAYOUTS), default="rfc", help="byte order to read (default rfc)")
+    inspect.add_argument("--json", action="store_true", help="one JSON object per line")
+    inspect.add_argument("uuids", nargs="*", metavar="UUID")
+
+    convert = commands.add_parser(
+        "convert",
+        help="convert v6/v7 UUIDs to or from SQL Server order",
+        description="Convert version 6 or 7 UUIDs between RFC order and SQL Server order. "
+        "UUIDs come as arguments, or one per line from stdin.",
+        epilog=_CONVERT_EPILOG,
+        formatter_class=raw,
+    )
+    convert.add_argument("direction", choices=["to-sql", "from-sql"])
+    which = convert.add_mutually_exclusive_group(required=True)
+    which.add_argument("--v6", action="store_true", help="the values are version 6")
+    which.add_argument("--v7", action="store_true", help="the values are version 7")
+    convert.add_argument(
+        "--param",
+        action="store_true",
+        help="to-sql: print the driver parameter form; from-sql: read values as a driver returns them",
+    )
+    convert.add_argument("uuids", nargs="*", metavar="UUID")
+    return parser, {"new": new, "inspect": inspect, "convert": convert}

@@ -1,0 +1,85 @@
+"""The run of one command line: parse it, run the subcommand, turn every way a run
+can end into one exit status (and at most one line on stderr)."""
+
+from __future__ import annotations
+
+import argparse
+import sys
+
+from .commands import run_convert, run_inspect, run_new
+from .options import build_parser
+from .reading import operand_chunks, stdin_chunks
+from .status import (
+    EXIT_BAD_DATA,
+    EXIT_BROKEN_PIPE,
+    EXIT_INTERRUPTED,
+    EXIT_OK,
+    EXIT_USAGE,
+    PREFIX,
+    DataError,
+    UsageError,
+)
+from .streams import binary_stdin, binary_stdout, report, silence_stdout
+
+
+def _parse(parser: argparse.ArgumentParser, argv: list[str] | None) -> argparse.Namespace:
+    args, extra = parser.parse_known_args(argv)
+    # argparse fills a trailing list of positionals at its first chance only, so
+    # UUIDs that follow an option ("inspect A --json B") come back unparsed.
+    if extra and (args.command == "new" or any(item.startswith("-") for item in extra)):
+        parser.error(f"unrecognized arguments: {' '.join(extra)}")
+    if extra:
+        args.uuids = args.uuids + extra
+    return args
+
+
+def _run(argv: list[str] | None) -> int:
+    parser, subparsers = build_parser()
+    try:
+        args = _parse(parser, argv)
+    except SystemExit as stop:  # --help, --version and usage errors
+        return stop.code if isinstance(stop.code, int) else EXIT_USAGE
+
+    out = None
+    try:
+        out = binary_stdout()
+        if args.command == "new":
+            run_new(args, out)
+        else:
+            if args.uuids:
+                chunks, flush_each = operand_chunks(args.uuids), False
+            else:
+                stdin, flush_each = binary_stdin()
+                chunks = stdin_chunks(stdin, flush_each)
+            run = run_inspect if args.command == "inspect" else run_convert
+            run(args, chunks, out, flush_each)
+    except UsageError as error:
+        subparsers[args.command].print_usage(sys.stderr)
+        report(f"{PREFIX}{error}\n")
+        return EXIT_USAGE
+    except DataError as error:
+        if out is not None:
+            out.flush()
+        report(f"{PREFIX}{error}\n")
+        return EXIT_BAD_DATA
+    out.flush()
+    return EXIT_OK
+
+
+def main(argv: list[str] | None = None) -> int:
+    """Runs the command line `argv` (default sys.argv[1:]); returns the exit status."""
+    try:
+        return _run(argv)
+    except BrokenPipeError:
+        silence_stdout()
+        return EXIT_BROKEN_PIPE
+    except KeyboardInterrupt:
+        return EXIT_INTERRUPTED
+    except (OSError, RuntimeError) as error:
+        # A failed read or write (a full disk, say), or the system's random source
+        # failing inside the library: one line, like bad data. Output that could not
+        # be written is dropped rather than retried at exit.
+        silence_stdout()
+        reason = f"input/output failed: {error.strerror or error}" if isinstance(error, OSError) else str(error)
+        report(f"{PREFIX}{reason}\n")
+        return EXIT_BAD_DATA

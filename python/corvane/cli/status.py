@@ -1,0 +1,48 @@
+"""Exit statuses, the two kinds of error a run can end with, and how input is quoted.
+
+The rule: status 2 means the command line itself cannot be run as written (its
+options, including an option's value); status 1 means the data or the run failed (a
+UUID operand or stdin line, a time the clock gives, the output, the random source).
+"""
+
+from __future__ import annotations
+
+import unicodedata
+
+EXIT_OK = 0
+EXIT_BAD_DATA = 1
+EXIT_USAGE = 2
+EXIT_INTERRUPTED = 130
+EXIT_BROKEN_PIPE = 141  # 128 + SIGPIPE, what a shell reports for a writer cut off by `head`
+
+PREFIX = "corvane: error: "
+
+
+class DataError(Exception):
+    """Data that cannot be used, or a run that cannot go on: one line, status 1."""
+
+
+class UsageError(Exception):
+    """An option or option value that cannot be used: usage line and message, status 2."""
+
+
+_LONGEST_SHOWN = 80
+
+
+def _escaped(char: str) -> str:
+    code = ord(char)
+    if 0xDC80 <= code <= 0xDCFF:  # a byte that was not UTF-8, kept by surrogateescape
+        return f"\\x{code - 0xDC00:02x}"
+    if char == "'" or char == "\\":
+        return "\\" + char
+    if char.isprintable() and unicodedata.category(char) != "Cs":
+        return char
+    return char.encode("unicode_escape").decode("ascii")
+
+
+def shown(text: str) -> str:
+    """The input as quoted in an error message: in single quotes, anything that is not
+    printable escaped (bytes that were not UTF-8 as \\xNN), cut short if long."""
+    if len(text) > _LONGEST_SHOWN:
+        text = text[: _LONGEST_SHOWN - 3] + "..."
+    return "'" + "".join(map(_escaped, text)) + "'"
