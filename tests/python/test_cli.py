@@ -7,6 +7,7 @@ child processes.
 
 import calendar
 import datetime
+import hashlib
 import io
 import json
 import os
@@ -139,7 +140,38 @@ AT_CASES = [
     ("2024-05-01T12:00:00.123999Z", utc_millis(2024, 5, 1, 12, 0, 0, 123)),  # sub-ms dropped
     (" 0 ", 0),
     ("1970-01-01T00:00:00Z", 0),
+    ("12345678", 12_345_678),  # eight digits that are no date: milliseconds
+    ("20240501T120000Z", utc_millis(2024, 5, 1, 12)),  # a basic form with a time is no number
+    ("+2024-05-01T12:00:00Z", utc_millis(2024, 5, 1, 12)),  # expanded year, four digits
 ]
+
+
+@pytest.mark.parametrize(
+    "at, as_millis, as_date",
+    [
+        ("20240501", "1970-01-01T05:37:20.501Z", "2024-05-01T00:00:00.000Z"),
+        ("2024", "1970-01-01T00:00:02.024Z", "2024-01-01T00:00:00.000Z"),
+        ("2024122", "1970-01-01T00:33:44.122Z", "2024-05-01T00:00:00.000Z"),  # day 122 of 2024
+    ],
+)
+def test_a_number_that_is_also_an_iso_date_is_refused_naming_both(capsys, monkeypatch, at, as_millis, as_date):
+    code, lines, err = run(capsys, monkeypatch, "new", 7, "--at", at)
+    assert code == 2 and lines == []
+    assert f"corvane: error: ambiguous time '{at}': as Unix milliseconds it is {as_millis}, " in err
+    assert f"as an ISO 8601 date {as_date}; write the one meant in that form" in err
+    # Both spellings offered are accepted and mean what the message says.
+    for spelled in (as_millis, as_date):
+        code, lines, _ = run(capsys, monkeypatch, "new", 7, "--at", spelled)
+        assert code == 0 and times.iso_from_millis(corvane.v7_unix_millis(uuid.UUID(lines[0]))) == spelled
+
+
+@pytest.mark.parametrize("millis", [0, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1, 270_000_000_000_123, V7_MAX_MILLIS])
+def test_at_accepts_every_time_the_tool_prints(capsys, monkeypatch, millis):
+    value = corvane.new_v7(millis)
+    code, lines, _ = run(capsys, monkeypatch, "inspect", "--json", value)
+    printed = json.loads(lines[0])["time"]
+    code, lines, err = run(capsys, monkeypatch, "new", 7, "--at", printed)
+    assert (code, err) == (0, "") and corvane.v7_unix_millis(uuid.UUID(lines[0])) == millis
 
 
 @pytest.mark.parametrize("sql", [False, True])
@@ -219,6 +251,56 @@ def test_new_v5_default_namespace_repeated_names_and_formats(capsys, monkeypatch
     assert code == 0 and lines == [str(uuid.uuid5(uuid.NAMESPACE_DNS, "x").int)]
 
 
+@pytest.mark.parametrize("fmt", sorted(PARSE_FORMAT))
+@pytest.mark.parametrize("version, sql", [(4, False), (6, False), (7, False), (6, True), (7, True)])
+def test_every_output_form_reads_back_as_input(capsys, monkeypatch, fmt, version, sql):
+    at = ["--at", 1] if version == 7 and fmt == "int" else []  # small ints: fewer digits than hex
+    argv = ["new", version, "-n", 40, "--format", fmt, *at] + (["--sql"] if sql else [])
+    code, printed, _ = run(capsys, monkeypatch, *argv)
+    assert code == 0
+    layout = "sql" if sql else "rfc"
+    code, lines, err = run(capsys, monkeypatch, "inspect", "--layout", layout, stdin="\n".join(printed) + "\n")
+    assert (code, err) == (0, "")
+    facts = [facts_from_text(line) for line in lines]
+    assert [f["uuid"] for f in facts] == [str(PARSE_FORMAT[fmt](line)[0]) for line in printed]
+    assert all(f["version"] == version and f["variant"] == "rfc9562" and f["rfc"] for f in facts)
+
+
+def v5_of_bytes(namespace, name):
+    digest = bytearray(hashlib.sha1(namespace.bytes + name).digest()[:16])
+    digest[6] = digest[6] & 0x0F | 0x50
+    digest[8] = digest[8] & 0x3F | 0x80
+    return uuid.UUID(bytes=bytes(digest))
+
+
+@pytest.mark.parametrize("name", [b"\xff", b"caf\xe9", "caf\u00e9".encode(), b"plain"])
+def test_new_v5_hashes_the_bytes_of_the_argument(name):
+    # The shell hands over bytes; names that are not UTF-8 are hashed as they came.
+    proc = subprocess.run([sys.executable, "-m", "corvane", "new", "5", "--name", name], capture_output=True, timeout=60)
+    assert (proc.returncode, proc.stderr) == (0, b"")
+    assert proc.stdout.decode() == f"{v5_of_bytes(uuid.NAMESPACE_DNS, name)}\n"
+
+
+@pytest.mark.parametrize(
+    "argv, closed, message",
+    [
+        (["new", "7"], 1, "standard output is closed"),
+        (["inspect"], 0, "standard input is closed"),
+        (["convert", "to-sql", "--v7"], 0, "standard input is closed"),
+    ],
+)
+def test_a_closed_standard_stream_is_one_line(argv, closed, message):
+    proc = subprocess.run(
+        [sys.executable, "-m", "corvane", *argv],
+        stdin=subprocess.DEVNULL if closed != 0 else None,
+        stdout=subprocess.PIPE if closed != 1 else None,
+        stderr=subprocess.PIPE,
+        preexec_fn=lambda: os.close(closed),
+        timeout=60,
+    )
+    assert proc.returncode == 1 and proc.stderr.decode() == f"corvane: error: {message}\n"
+
+
 # ---------------------------------------------------------------------------
 # v7 ordering over a whole run, also where the sequence counter wraps
 
@@ -266,6 +348,39 @@ def test_new_v7_run_strictly_increases_across_the_counter_wrap(before_wrap):
     # The wrap really happened inside the run: the counter passed through 0.
     assert min(counter_of(v) for v in values) < 256 < max(counter_of(v) for v in values)
     assert set(times) <= {at, at + 1} and times[-1] == at + 1
+
+
+def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
+    proc = subprocess.run(
+        [sys.executable, "-c", WRAP_SCRIPT, "64", "100", "256", str(V7_MAX_MILLIS)],
+        capture_output=True,
+        text=True,
+        timeout=300,
+    )
+    assert proc.returncode == 1
+    assert proc.stderr == (
+        f"corvane: error: time out of range for version 7: '{V7_MAX_MILLIS}': the sequence counter wrapped "
+        "during the run, which moves the values after it past the last millisecond (+10889-08-02T05:31:50.655Z)\n"
+    )
+    # The chunks before the wrap were printed, all at the last millisecond.
+    values = [uuid.UUID(line) for line in proc.stdout.splitlines()]
+    assert len(values) == 64 and {corvane.v7_unix_millis(v) for v in values} == {V7_MAX_MILLIS}
+
+
+@pytest.mark.parametrize(
+    "version, clock",
+    [(6, "103072857661:0"), (7, "281474976711:0")],  # one second past each version's last millisecond
+)
+def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer, version, clock):
+    env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK=clock)
+    proc = subprocess.run(
+        [sys.executable, "-m", "corvane", "new", str(version)], env=env, capture_output=True, text=True, timeout=60
+    )
+    limit = times.iso_from_millis(times.MAX_MILLIS[version])
+    assert proc.returncode == 1 and proc.stdout == ""
+    assert proc.stderr == (
+        f"corvane: error: time out of range for version {version}: the current time is past its last millisecond ({limit})\n"
+    )
 
 
 def test_new_v7_large_count_streams_distinct_increasing_lines():

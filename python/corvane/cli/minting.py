@@ -7,7 +7,6 @@ Versions 6 and 7 go through `fill_v6_bytes`/`fill_v7_bytes` into one reused buff
 from __future__ import annotations
 
 import os
-import time
 import uuid
 from collections.abc import Iterator
 
@@ -46,9 +45,7 @@ def _out_of_range(version: int, at: int | None, at_text: str | None) -> DataErro
     left; without it the clock is outside the range."""
     limit = iso_from_millis(MAX_MILLIS[version])
     if at is None:
-        now = time.time_ns() // 1_000_000
-        when = iso_from_millis(now) if now >= 0 else "before 1970"
-        return DataError(f"time out of range for version {version}: the current time ({when}) is past {limit}")
+        return DataError(f"time out of range for version {version}: the current time is past its last millisecond ({limit})")
     return DataError(
         f"time out of range for version {version}: {shown(str(at_text).strip())}: the sequence counter "
         f"wrapped during the run, which moves the values after it past the last millisecond ({limit})"
