@@ -1,12 +1,14 @@
 """corvane: fast UUIDs (v4, v5, v6, v7) backed by one native library.
 
-The functions are those of the extension module ``corvane._native``; see each one's
-docstring and docs/python-api.md. UUIDs come back as ``uuid.UUID`` and timestamps as
-aware UTC ``datetime.datetime`` objects. ``Layout`` names the two byte orders a v6 or
+The functions are those of the extension module ``corvane._native``. The type stubs
+give each one a short docstring (what editors and type checkers show);
+docs/python-api.md is the full reference, with every error each one raises. UUIDs come
+back as ``uuid.UUID`` and timestamps as aware UTC ``datetime.datetime`` objects. ``Layout`` names the two byte orders a v6 or
 v7 value can be held in; its members are ints, so they go wherever a layout does.
 """
 
 import enum
+import os
 import uuid
 
 from . import _native
@@ -61,12 +63,24 @@ _NIBBLE_MAX = 15
 def is_rfc(uuid_value: uuid.UUID, version: int, layout: int = 1) -> bool:
     """Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`.
 
-    A version past the 4-bit nibble can never match, so it is answered here without a
-    native call.
+    A version past the 4-bit nibble can never match: it is answered here, after the
+    UUID and the layout have been checked exactly as for any other version.
     """
     if isinstance(version, int) and version > _NIBBLE_MAX:
+        _native.version(uuid_value, layout)  # raises what is_rfc raises for them
         return False
     return _native.is_rfc(uuid_value, version, layout)
+
+
+def library_path() -> str:
+    """The path of the shared object behind this package, which also exports the C
+    functions (``uuid_new_v7`` and the rest).
+
+    Load it (ctypes, cffi) to call the C functions in the same process as Python code:
+    both then share one v7 sequence counter. Another copy of the library keeps a
+    counter of its own.
+    """
+    return os.path.abspath(_native.__file__)
 
 
 __all__ = [
@@ -87,6 +101,7 @@ __all__ = [
     "version",
     "variant",
     "is_rfc",
+    "library_path",
     "get_timestamp",
     "v6_to_sql_order",
     "v6_from_sql_order",

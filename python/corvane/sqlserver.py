@@ -27,12 +27,18 @@ import uuid
 __all__ = ["to_driver", "from_driver"]
 
 
+def _checked(value: object) -> uuid.UUID:
+    if not isinstance(value, uuid.UUID):
+        raise TypeError(f"expected a uuid.UUID, not {type(value).__name__}")
+    return value
+
+
 def to_driver(sql_value: uuid.UUID) -> uuid.UUID:
     """The ``uuid.UUID`` to bind so that SQL Server stores ``sql_value.bytes``."""
-    return uuid.UUID(bytes_le=sql_value.bytes)
+    return uuid.UUID(bytes_le=_checked(sql_value).bytes)
 
 
 def from_driver(driver_value: uuid.UUID) -> uuid.UUID:
     """The SQL-order value of a ``uuid.UUID`` a driver read from a column: the inverse
     of ``to_driver``."""
-    return uuid.UUID(bytes=driver_value.bytes_le)
+    return uuid.UUID(bytes=_checked(driver_value).bytes_le)

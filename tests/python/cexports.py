@@ -4,12 +4,12 @@ Kept apart from conftest so that subprocesses can use it without importing pytes
 
 import ctypes
 
-from corvane import _native
+import corvane
 
 
 def c_exports():
     """The nineteen exports of the extension's own file, with their C signatures."""
-    lib = ctypes.CDLL(_native.__file__)
+    lib = ctypes.CDLL(corvane.library_path())
     u8p = ctypes.POINTER(ctypes.c_uint8)
     u32, u64 = ctypes.c_uint32, ctypes.c_uint64
     signatures = {

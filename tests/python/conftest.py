@@ -16,15 +16,22 @@ import corvane
 import pgserver
 from cexports import CBytes, c_exports  # noqa: F401  (CBytes is shared with the tests)
 from corvane import _native
+from corvane.cli.times import V6_MAX_MILLIS  # noqa: F401  (shared with the tests)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
-# Core facts the tests compute with, independent of the module under test.
-V6_MAX_MILLIS = 103_072_857_660_684
+# Core facts the tests compute with. V6_MAX_MILLIS, the last millisecond of a v6
+# timestamp, comes from the package (test_cli checks it against these).
 V7_LIMIT = 1 << 48
 GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 1970-01-01
 MAX_DATETIME_MILLIS = 253_402_300_799_999
 
+
+
+def v7_counter(value):
+    """The 26-bit counter of an RFC-order v7 value: 12 bits after the version, 14 after
+    the variant."""
+    return (value.int >> 64 & 0xFFF) << 14 | value.int >> 48 & 0x3FFF
 
 
 class HasInt:

@@ -25,9 +25,9 @@ import corvane
 from corvane import cli, sqlserver
 from corvane.cli import minting, reorder, times
 from corvane.cli.facts import LAYOUTS
+from corvane.cli.times import V6_MAX_MILLIS, V7_MAX_MILLIS
 
-V6_MAX_MILLIS = 103_072_857_660_684
-V7_MAX_MILLIS = (1 << 48) - 1
+from conftest import GREGORIAN_OFFSET, v7_counter
 DATETIME_MAX_MILLIS = 253_402_300_799_999
 COUNTER_SPACE = 1 << 26
 
@@ -57,12 +57,6 @@ def child(*argv, stdin=None, timeout=120):
         text=True,
         timeout=timeout,
     )
-
-
-def counter_of(value):
-    """The 26-bit counter of an RFC-order v7 value (docs/byte-orders.md)."""
-    b = value.bytes
-    return (b[6] & 0x0F) << 22 | b[7] << 14 | (b[8] & 0x3F) << 8 | b[9]
 
 
 # ---------------------------------------------------------------------------
@@ -183,6 +177,12 @@ def test_new_at_embeds_the_time(capsys, monkeypatch, version, sql, at, millis):
     layout = corvane.Layout.SQL if sql else corvane.Layout.RFC
     read = corvane.v6_unix_millis_in if version == 6 else corvane.v7_unix_millis_in
     assert [read(uuid.UUID(line), layout) for line in lines] == [millis] * 3
+
+
+def test_version_limits_are_the_last_millisecond_of_each_time_field():
+    # 60 bits of 100 ns from 1582-10-15 for version 6, 48 bits of ms for version 7.
+    assert V6_MAX_MILLIS == ((1 << 60) - 1 - GREGORIAN_OFFSET) // 10_000
+    assert V7_MAX_MILLIS == (1 << 48) - 1
 
 
 @pytest.mark.parametrize("version, limit", [(6, V6_MAX_MILLIS), (7, V7_MAX_MILLIS)])
@@ -346,7 +346,7 @@ def test_new_v7_run_strictly_increases_across_the_counter_wrap(before_wrap):
     assert all(a < b for a, b in zip(values, values[1:]))
     times = [corvane.v7_unix_millis(v) for v in values]
     # The wrap really happened inside the run: the counter passed through 0.
-    assert min(counter_of(v) for v in values) < 256 < max(counter_of(v) for v in values)
+    assert min(v7_counter(v) for v in values) < 256 < max(v7_counter(v) for v in values)
     assert set(times) <= {at, at + 1} and times[-1] == at + 1
 
 

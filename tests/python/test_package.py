@@ -1,14 +1,18 @@
 """The package as users meet it: its version, the Layout enum and its type information."""
 
+import ast
 import importlib.metadata
 import os
 import re
 import subprocess
 import sys
+import uuid
 
 import pytest
 
 import corvane
+from conftest import run_json, v7_counter
+from corvane import sqlserver
 
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
 
@@ -59,3 +63,77 @@ def test_misuse_is_reported_on_every_marked_line():
     result = run_tool("mypy", "--strict", "--no-incremental", "misuse.py")
     reported = {int(n) for n in re.findall(r"^misuse\.py:(\d+): error", result.stdout, re.M)}
     assert marked and reported == marked, result.stdout
+
+
+IS_RFC_ARGUMENTS = [
+    # (arguments, the error every version raises for them)
+    (("garbage",), TypeError),
+    ((None,), TypeError),
+    ((uuid.uuid4(), 99), ValueError),
+    ((uuid.uuid4(), 0), ValueError),
+    ((uuid.uuid4(), -1), OverflowError),
+    ((uuid.uuid4(), None), TypeError),
+    (("garbage", 3), ValueError),  # the layout is checked before the UUID
+]
+
+
+@pytest.mark.parametrize("arguments, error", IS_RFC_ARGUMENTS)
+def test_is_rfc_checks_uuid_and_layout_whatever_the_version(arguments, error):
+    value, *layout = arguments
+    raised = set()
+    for version in (4, 15, 16, 255, 2**70):
+        with pytest.raises(error) as caught:
+            corvane.is_rfc(value, version, *layout)
+        raised.add(str(caught.value))
+    assert len(raised) == 1, raised  # the same text for versions inside and past the nibble
+
+
+def test_is_rfc_answers_versions_past_the_nibble_false_once_arguments_are_good():
+    sql7 = corvane.v7_to_sql_order(corvane.new_v7())
+    for version in (16, 255, 256, 2**70):
+        assert corvane.is_rfc(corvane.new_v7(), version) is False
+        assert corvane.is_rfc(sql7, version, corvane.Layout.SQL) is False
+
+
+@pytest.mark.parametrize("function", [sqlserver.to_driver, sqlserver.from_driver])
+@pytest.mark.parametrize("argument, type_name", [("x", "str"), (None, "NoneType"), (uuid.uuid4().bytes, "bytes")])
+def test_driver_helpers_refuse_what_is_not_a_uuid(function, argument, type_name):
+    with pytest.raises(TypeError, match=f"^expected a uuid.UUID, not {type_name}$"):
+        function(argument)
+
+
+def test_every_function_has_a_docstring_editors_show():
+    stubs = ast.parse(open(os.path.join(os.path.dirname(corvane.__file__), "_native.pyi")).read())
+    functions = [node for node in stubs.body if isinstance(node, ast.FunctionDef)]
+    assert {f.name for f in functions} == set(corvane._native.__all__) - {"MAX_V7_BATCH"}
+    assert [f.name for f in functions if not ast.get_docstring(f)] == []
+    package_functions = [getattr(corvane, name) for name in corvane.__all__ if name not in corvane._native.__all__]
+    assert [f for f in package_functions if callable(f) and not f.__doc__] == []
+
+
+def test_c_calls_through_library_path_share_the_python_counter():
+    # A fresh process: its counter is seeded below 512, far from the wrap.
+    values = run_json(
+        """
+        import ctypes, json, uuid
+        import corvane
+        lib = ctypes.CDLL(corvane.library_path())
+        lib.uuid_new_v7.argtypes = [ctypes.c_uint64, ctypes.POINTER(ctypes.c_uint8)]
+        lib.uuid_new_v7.restype = ctypes.c_uint32
+        at, values = 1_700_000_000_000, []
+        for step in range(2000):
+            if step % 2:
+                out = (ctypes.c_uint8 * 16)()
+                assert lib.uuid_new_v7(at, out) == 0
+                values.append(bytes(out).hex())
+            else:
+                values.append(corvane.new_v7(at).hex)
+        print(json.dumps(values))
+        """
+    )
+    values = [uuid.UUID(v) for v in values]
+    counters = [v7_counter(v) for v in values]
+    assert {corvane.v7_unix_millis(v) for v in values} == {1_700_000_000_000}
+    assert all(a < b for a, b in zip(values, values[1:]))
+    assert len(set(counters)) == len(counters)
+    assert os.path.samefile(corvane.library_path(), corvane._native.__file__)

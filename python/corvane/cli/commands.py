@@ -81,6 +81,10 @@ def run_new(args: argparse.Namespace, out: Output) -> None:
         out.write(formatter(to_sql(chunk) if to_sql else chunk))
 
 
+# Time texts kept between values: a run of v7 values holds one time per millisecond.
+_TIME_TEXTS_KEPT = 1 << 16
+
+
 class InspectWriter:
     """The lines `inspect` prints for chunks of values: text or JSON Lines."""
 
@@ -126,12 +130,13 @@ class InspectWriter:
                 keys = time_keys.get(timed)
                 if keys is None:
                     keys = time_keys[timed] = reader.time_keys(data, timed)
-                when = self._times.get((timed, keys[index]))
-                if when is None:
-                    if len(self._times) >= 1 << 16:
+                known = self._times.get((timed, keys[index]))
+                if known is None:
+                    if len(self._times) >= _TIME_TEXTS_KEPT:
                         self._times.clear()
                     millis = reader.millis(timed, data[16 * index : 16 * index + 16])
-                    when = self._times[(timed, keys[index])] = self._time_text(millis)
+                    known = self._times[(timed, keys[index])] = self._time_text(millis)
+                when = known
             lines.append(start + text + words + when + end)
         return b"".join(lines)
 

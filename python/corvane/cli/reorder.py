@@ -28,7 +28,7 @@ def _bit_targets(convert: UuidMap) -> list[int]:
     return targets
 
 
-def _merge(parts: list[bytes]) -> bytes:
+def _merge(parts: list[bytes | bytearray]) -> bytes:
     """Bytewise OR of equal-length byte strings whose set bits never overlap: one
     big-integer OR per part instead of a Python step per byte."""
     merged = 0
