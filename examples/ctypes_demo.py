@@ -1,10 +1,12 @@
-"""Calls corvane's C functions from Python through ctypes, with no extension module:
-the way any language with a C foreign-function interface uses the library.
+"""Calls corvane's C functions from Python through ctypes: the way any language with a
+C foreign-function interface uses the library.
 
     python3 examples/ctypes_demo.py [path/to/libcorvane.so]
 
-Without a path it looks for an installed libcorvane. The extension module file
-corvane/_native.abi3.so exports the same functions and works here too.
+Without a path it loads the file of the installed corvane package
+(corvane.library_path()), which exports the same functions: C calls made through it
+and the package's own calls then share one v7 sequence counter. Without the package it
+looks for an installed libcorvane, whose counter is its own.
 """
 
 import ctypes
@@ -57,8 +59,16 @@ def describe(lib, label, raw, layout):
     print(line)
 
 
+def default_path():
+    try:
+        import corvane
+    except ImportError:
+        return ctypes.util.find_library("corvane")
+    return corvane.library_path()
+
+
 def main():
-    path = sys.argv[1] if len(sys.argv) > 1 else ctypes.util.find_library("corvane")
+    path = sys.argv[1] if len(sys.argv) > 1 else default_path()
     if not path:
         sys.exit("libcorvane not found: pass its path")
     lib = load(path)

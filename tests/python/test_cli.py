@@ -677,10 +677,12 @@ def test_error_deep_in_a_long_input_names_its_line(tmp_path, command, bad_line):
     assert proc.returncode == 1
     assert proc.stderr == f"corvane: error: line {bad_line}: not a UUID: '{lines[bad_line - 1]}'\n"
     out = proc.stdout.splitlines()
-    assert len(out) == bad_line - 1
-    assert [line.split()[0] for line in out[:3]] == [
-        str(corvane.v7_to_sql_order(uuid.UUID(v))) if "convert" in command else v for v in lines[: min(3, bad_line - 1)]
-    ]
+    good = [uuid.UUID(v) for v in lines[: bad_line - 1]]
+    if "convert" in command:
+        assert out == [str(corvane.v7_to_sql_order(v)) for v in good]
+    else:
+        assert [line.split()[0] for line in out] == [str(v) for v in good]
+        assert [int(line.rsplit("=", 1)[1]) for line in out] == [corvane.v7_unix_millis(v) for v in good]
 
 
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")

@@ -1,5 +1,5 @@
-"""The ctypes example, run against the extension's own file, reports what the module
-computes for the same values."""
+"""The ctypes example, run against the package's own file (its default), reports what
+the module computes for the same values."""
 
 import os
 import subprocess
@@ -7,13 +7,12 @@ import sys
 import uuid
 
 import corvane
-from corvane import _native
 
 EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "ctypes_demo.py")
 
 
 def test_ctypes_example_mints_and_reads_through_the_c_exports():
-    out = subprocess.run([sys.executable, EXAMPLE, _native.__file__], capture_output=True, text=True, check=True).stdout
+    out = subprocess.run([sys.executable, EXAMPLE], capture_output=True, text=True, check=True).stdout
     lines = out.splitlines()
     assert lines[0] == f"corvane {corvane.__version__}"
     rows = {}
