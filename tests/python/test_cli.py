@@ -383,6 +383,16 @@ def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer,
     )
 
 
+@pytest.mark.parametrize("version", [6, 7])
+def test_an_unreadable_clock_ends_with_one_line(interposer, version):
+    env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK="fail")
+    proc = subprocess.run(
+        [sys.executable, "-m", "corvane", "new", str(version)], env=env, capture_output=True, text=True, timeout=60
+    )
+    assert (proc.returncode, proc.stdout) == (1, "")
+    assert proc.stderr == "corvane: error: the realtime clock could not be read\n"
+
+
 def test_new_v7_large_count_streams_distinct_increasing_lines():
     at = utc_millis(2024, 5, 1, 12)
     proc = child("new", 7, "-n", 300_000, "--at", at)

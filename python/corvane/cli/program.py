@@ -18,6 +18,7 @@ from .status import (
     PREFIX,
     DataError,
     UsageError,
+    is_internal_failure,
 )
 from .streams import binary_stdin, binary_stdout, report, silence_stdout
 
@@ -82,4 +83,12 @@ def main(argv: list[str] | None = None) -> int:
         silence_stdout()
         reason = f"input/output failed: {error.strerror or error}" if isinstance(error, OSError) else str(error)
         report(f"{PREFIX}{reason}\n")
+        return EXIT_BAD_DATA
+    except BaseException as error:
+        # The module's internal failure derives from BaseException so that it ends a
+        # program; the one a user can meet here is an unreadable realtime clock.
+        if not is_internal_failure(error):
+            raise
+        silence_stdout()
+        report(f"{PREFIX}{error}\n")
         return EXIT_BAD_DATA

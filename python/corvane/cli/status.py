@@ -26,6 +26,12 @@ class UsageError(Exception):
     """An option or option value that cannot be used: usage line and message, status 2."""
 
 
+def is_internal_failure(error: BaseException) -> bool:
+    """Whether `error` is the module's internal failure, which it does not export."""
+    kind = type(error)
+    return kind.__module__ == "corvane._native" and kind.__qualname__ == "InternalFailure"
+
+
 _LONGEST_SHOWN = 80
 
 
