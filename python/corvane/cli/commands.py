@@ -14,7 +14,7 @@ from .facts import LAYOUTS, FactReader
 from .formatting import FORMATS, CanonicalFormatter, canonical_texts
 from .reading import Chunk
 from .reorder import ChunkReorder
-from .status import DataError, UsageError, shown
+from .exit_status import DataError, UsageError, shown
 from .streams import Output
 from .times import check_time, iso_from_millis, parse_time
 

@@ -12,7 +12,7 @@ from collections.abc import Iterator
 
 import corvane
 
-from .status import DataError, shown
+from .exit_status import DataError, shown
 from .times import MAX_MILLIS, iso_from_millis
 
 # UUIDs minted, converted and formatted per step of `new`: 1 MiB of raw bytes.

@@ -10,7 +10,7 @@ import corvane
 
 from .facts import LAYOUTS
 from .formatting import FORMATS
-from .status import EXIT_USAGE, PREFIX
+from .exit_status import EXIT_USAGE, PREFIX
 
 _MAIN_EPILOG = """\
 examples:

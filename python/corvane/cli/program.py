@@ -9,7 +9,7 @@ import sys
 from .commands import run_convert, run_inspect, run_new
 from .options import build_parser
 from .reading import operand_chunks, stdin_chunks
-from .status import (
+from .exit_status import (
     EXIT_BAD_DATA,
     EXIT_BROKEN_PIPE,
     EXIT_INTERRUPTED,

@@ -14,7 +14,7 @@ from collections.abc import Iterable, Iterator
 from dataclasses import dataclass
 from typing import BinaryIO
 
-from .status import DataError, shown
+from .exit_status import DataError, shown
 
 # Bytes of stdin taken per block (at most; a pipe gives what it holds).
 BLOCK = 1 << 20

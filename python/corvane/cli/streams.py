@@ -7,7 +7,7 @@ import os
 import sys
 from typing import BinaryIO, Protocol, TextIO
 
-from .status import DataError
+from .exit_status import DataError
 
 
 class Output(Protocol):

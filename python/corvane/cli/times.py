@@ -12,7 +12,7 @@ import uuid
 
 import corvane
 
-from .status import UsageError, shown
+from .exit_status import UsageError, shown
 
 V6_MAX_MILLIS: int = corvane.v6_unix_millis(uuid.UUID("ffffffff-ffff-6fff-8000-000000000000"))
 V7_MAX_MILLIS: int = corvane.v7_unix_millis(uuid.UUID("ffffffff-ffff-7000-8000-000000000000"))
