@@ -36,8 +36,8 @@ void v5_large(benchmark::State& state) {
     const auto form = static_cast<std::uint8_t>(state.range(0));
     corvane::detail::sha1_form.store(corvane::detail::kSha1Undecided);
     (void)corvane::sha1::block_function();
-    if (form == corvane::detail::kSha1Shani && corvane::detail::sha1_form.load() != form) {
-        state.SkipWithError("no SHA extensions on this processor");
+    if (form == corvane::detail::kSha1Accelerated && corvane::detail::sha1_form.load() != form) {
+        state.SkipWithError("no SHA-1 instructions on this processor");
         return;
     }
     corvane::detail::sha1_form.store(form);
@@ -50,7 +50,7 @@ void v5_large(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * m.size()));
     corvane::detail::sha1_form.store(corvane::detail::kSha1Undecided);
 }
-BENCHMARK(v5_large)->Arg(corvane::detail::kSha1Shani)->Arg(corvane::detail::kSha1Portable);
+BENCHMARK(v5_large)->Arg(corvane::detail::kSha1Accelerated)->Arg(corvane::detail::kSha1Portable);
 
 void openssl_sha1_large(benchmark::State& state) {
     const auto& m = message();

@@ -3,6 +3,9 @@
 
 #if CORVANE_HAVE_SHANI
 #include <cpuid.h>
+#elif CORVANE_HAVE_ARMV8_SHA1 && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
 #endif
 
 namespace corvane::detail {
@@ -25,7 +28,15 @@ detail::Sha1Form detect() noexcept {
     const bool sse41 = (ecx & bit_SSE4_1) != 0;
     __cpuid_count(7, 0, eax, ebx, ecx, edx);
     const bool sha = (ebx & bit_SHA) != 0;
-    return sse2 && ssse3 && sse41 && sha ? detail::kSha1Shani : detail::kSha1Portable;
+    return sse2 && ssse3 && sse41 && sha ? detail::kSha1Accelerated : detail::kSha1Portable;
+}
+#elif CORVANE_HAVE_ARMV8_SHA1 && defined(__linux__)
+// The kernel reports the cryptographic extension's SHA-1 instructions as their own bit;
+// they work on the Advanced SIMD registers, which the kernel reports apart.
+detail::Sha1Form detect() noexcept {
+    const unsigned long hwcap = getauxval(AT_HWCAP);
+    const bool usable = (hwcap & HWCAP_ASIMD) != 0 && (hwcap & HWCAP_SHA1) != 0;
+    return usable ? detail::kSha1Accelerated : detail::kSha1Portable;
 }
 #else
 constexpr detail::Sha1Form detect() noexcept { return detail::kSha1Portable; }
@@ -40,8 +51,8 @@ BlockFunction block_function() noexcept {
         form = detect();
         detail::sha1_form.store(form, std::memory_order_relaxed);
     }
-#if CORVANE_HAVE_SHANI
-    if (form == detail::kSha1Shani) return blocks_shani;
+#if CORVANE_HAVE_ACCELERATED_SHA1
+    if (form == detail::kSha1Accelerated) return blocks_accelerated;
 #endif
     return blocks_portable;
 }

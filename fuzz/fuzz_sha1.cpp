@@ -1,4 +1,4 @@
-// The two SHA-1 block functions against each other and both digests against OpenSSL.
+// The portable and accelerated SHA-1 block functions against each other and both digests against OpenSSL.
 // The block function is chosen by writing the cached processor decision, which only
 // this program (linked from the core's objects) can reach.
 #include <openssl/sha.h>
@@ -17,13 +17,13 @@ namespace {
 
 using corvane::detail::sha1_form;
 
-bool processor_has_shani() {
+bool processor_has_accelerated() {
     sha1_form.store(corvane::detail::kSha1Undecided);
     (void)corvane::sha1::block_function();
-    return sha1_form.load() == corvane::detail::kSha1Shani;
+    return sha1_form.load() == corvane::detail::kSha1Accelerated;
 }
 
-const bool kHaveShani = processor_has_shani();
+const bool kHaveAccelerated = processor_has_accelerated();
 
 // Both digests of the core under the block function `form`, checked against OpenSSL.
 void check_digests(std::uint8_t form, const std::uint8_t* data, std::size_t size,
@@ -45,9 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint8_t want[20];
     SHA1(data, size, want);
     check_digests(corvane::detail::kSha1Portable, data, size, want);
-#if CORVANE_HAVE_SHANI
-    if (kHaveShani) {
-        check_digests(corvane::detail::kSha1Shani, data, size, want);
+#if CORVANE_HAVE_ACCELERATED_SHA1
+    if (kHaveAccelerated) {
+        check_digests(corvane::detail::kSha1Accelerated, data, size, want);
 
         // The bare block functions from an arbitrary state: the first 20 bytes are the
         // state, the whole 64-byte blocks after them the message, at whatever alignment
@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::memcpy(b, data, 20);
             const std::size_t blocks = (size - 20) / 64;
             corvane::sha1::blocks_portable(a, data + 20, blocks);
-            corvane::sha1::blocks_shani(b, data + 20, blocks);
+            corvane::sha1::blocks_accelerated(b, data + 20, blocks);
             REQUIRE(std::memcmp(a, b, sizeof a) == 0);
         }
     }

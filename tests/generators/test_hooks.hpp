@@ -23,8 +23,8 @@ inline std::uint32_t counter_field(const std::uint8_t* u) {
            static_cast<std::uint32_t>(u[8] & 0x3F) << 8 | u[9];
 }
 
-// Every SHA-1 block function this processor can run, selected by forcing the cached
-// choice; restores the processor's own decision afterwards.
+// Every SHA-1 block function this build has and this processor can run, selected by
+// forcing the cached choice; restores the processor's own decision afterwards.
 template <class F>
 void for_each_sha1_form(F&& body) {
     using namespace corvane::detail;
@@ -32,9 +32,9 @@ void for_each_sha1_form(F&& body) {
     (void)corvane::sha1::block_function();
     const std::uint8_t native = sha1_form.load();
     body(kSha1Portable);
-    if (native == kSha1Shani) {
-        sha1_form.store(kSha1Shani);
-        body(kSha1Shani);
+    if (native == kSha1Accelerated) {
+        sha1_form.store(kSha1Accelerated);
+        body(kSha1Accelerated);
     }
     sha1_form.store(native);
 }

@@ -1,4 +1,4 @@
-// Both SHA-1 block functions against OpenSSL's SHA-1.
+// Every SHA-1 block function the build has, against OpenSSL's SHA-1.
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
@@ -60,10 +60,10 @@ TEST(Sha1, PrefixedDigestIsTheDigestOfTheJoinedMessage) {
     });
 }
 
-#if CORVANE_HAVE_SHANI
+#if CORVANE_HAVE_ACCELERATED_SHA1
 TEST(Sha1, BlockFunctionsAgreeFromAnyState) {
     corvane_test::for_each_sha1_form([&](int form) {
-        if (form != corvane::detail::kSha1Shani) return;
+        if (form != corvane::detail::kSha1Accelerated) return;
         std::mt19937_64 rng(4);
         for (int trial = 0; trial < 2000; ++trial) {
             std::uint32_t a[5], b[5];
@@ -72,7 +72,7 @@ TEST(Sha1, BlockFunctionsAgreeFromAnyState) {
             const auto data = random_bytes(rng, blocks * 64 + 1);
             // An odd start address: neither form may rely on alignment.
             corvane::sha1::blocks_portable(a, data.data() + 1, blocks);
-            corvane::sha1::blocks_shani(b, data.data() + 1, blocks);
+            corvane::sha1::blocks_accelerated(b, data.data() + 1, blocks);
             ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
         }
     });
