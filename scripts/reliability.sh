@@ -72,8 +72,9 @@ configure build/valgrind -DCORVANE_BUILD_PYTHON=OFF
 # Every CTest case of the core runs under CTest's memcheck (valgrind, with the options in
 # tests/CMakeLists.txt) in its own environment. Left out: install.consumer and the
 # abi.*_symbols checks (they run CMake and nm, not the library) and the interpose.* probes
-# (they test the test injector itself).
-ctest --test-dir build/valgrind -T memcheck -j2 --output-on-failure \
+# (they test the test injector itself). valgrind runs the programs on a processor of its
+# own making, without the SHA extensions.
+CORVANE_TEST_SHA1_FORM=portable ctest --test-dir build/valgrind -T memcheck -j2 --output-on-failure \
   -E '^(install\.|interpose\.|abi\..*_symbols$)'
 
 # --- libFuzzer -----------------------------------------------------------------------

@@ -2,8 +2,15 @@
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <optional>
 #include <random>
+#include <sstream>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "hex.hpp"
@@ -78,5 +85,45 @@ TEST(Sha1, BlockFunctionsAgreeFromAnyState) {
     });
 }
 #endif
+
+// Whether the processor has what the accelerated form needs, from the kernel's own
+// listing of its features; under an emulator, whose /proc/cpuinfo describes the host,
+// the test run states it in CORVANE_TEST_SHA1_FORM ("accelerated" or "portable").
+std::optional<bool> processor_has_sha1_instructions() {
+    if (const char* stated = std::getenv("CORVANE_TEST_SHA1_FORM")) return std::string_view(stated) == "accelerated";
+#if defined(__x86_64__)
+    const std::string_view key = "flags";
+    const std::vector<std::string> needed = {"sha_ni", "sse2", "ssse3", "sse4_1"};
+#elif defined(__aarch64__)
+    const std::string_view key = "Features";
+    const std::vector<std::string> needed = {"asimd", "sha1"};
+#else
+    return std::nullopt;
+#endif
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (!line.starts_with(key) || line.find(':') == std::string::npos) continue;
+        std::istringstream listed(line.substr(line.find(':') + 1));
+        std::vector<std::string> features;
+        for (std::string word; listed >> word;) features.push_back(word);
+        return std::ranges::all_of(needed, [&](const std::string& f) { return std::ranges::count(features, f) > 0; });
+    }
+    return std::nullopt;
+}
+
+// The form the process decides on by itself: the accelerated one exactly when the build
+// has it and the processor can run it. This also keeps the comparisons above honest,
+// since they run the accelerated form only where the process chose it.
+TEST(Sha1, DispatchTakesTheAcceleratedFormExactlyWhereTheProcessorHasIt) {
+    const std::optional<bool> has = processor_has_sha1_instructions();
+    if (!has) GTEST_SKIP() << "the processor's features are not listed";
+    using namespace corvane::detail;
+    const std::uint8_t before = sha1_form.load();
+    sha1_form.store(kSha1Undecided);
+    (void)corvane::sha1::block_function();
+    const std::uint8_t decided = sha1_form.load();
+    sha1_form.store(before);
+    EXPECT_EQ(decided, CORVANE_HAVE_ACCELERATED_SHA1 && *has ? kSha1Accelerated : kSha1Portable);
+}
 
 }  // namespace

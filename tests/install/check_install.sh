@@ -3,6 +3,10 @@
 # against it through find_package(corvane CONFIG) and through pkg-config.
 set -euo pipefail
 build_dir=$1
+# A cross build names its C compiler and the emulator its programs run under; it also
+# sets CMAKE_TOOLCHAIN_FILE in the environment, where CMake picks it up for the consumer.
+cc=${2:-cc}
+emulator=("${@:3}")
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -16,12 +20,15 @@ for f in "$prefix/include/corvane.h" "$libdir/libcorvane.so.0" "$libdir/pkgconfi
 done
 [ "$(readlink "$libdir/libcorvane.so")" = libcorvane.so.0 ] || { echo "libcorvane.so does not link to the SONAME" >&2; exit 1; }
 
-cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cross=()
+# A cross toolchain searches only below its roots: the prefix becomes one.
+[ -z "${CMAKE_TOOLCHAIN_FILE:-}" ] || cross=(-DCMAKE_FIND_ROOT_PATH="$prefix")
+cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" "${cross[@]}" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
-LD_LIBRARY_PATH=$libdir "$work/cmake-build/consumer"
+LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/cmake-build/consumer"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion corvane)" = 0.8.0 ]
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror -o "$work/pc-consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs corvane)
-LD_LIBRARY_PATH=$libdir "$work/pc-consumer"
+"$cc" -std=c99 -Wall -Werror -o "$work/pc-consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs corvane)
+LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/pc-consumer"
