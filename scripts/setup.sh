@@ -5,15 +5,25 @@ set -euo pipefail
 corvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$corvane_root"
 
-apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev postgresql)
+apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev postgresql
+              g++-aarch64-linux-gnu qemu-user)
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
 missing=()
 for p in "${apt_packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
+# The aarch64 stage downloads arm64 packages (scripts/test_aarch64.sh), which apt lists
+# only for an architecture dpkg has been told about; the one update below fetches them.
+new_architecture=false
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $sudo dpkg --add-architecture arm64
+  new_architecture=true
+fi
+if [ ${#missing[@]} -gt 0 ] || $new_architecture; then
   $sudo apt-get update -qq
+fi
+if [ ${#missing[@]} -gt 0 ]; then
   # Install without starting any service, so that PostgreSQL's default server does not
   # start: the tests run a throwaway server of their own.
   no_start=""

@@ -61,4 +61,52 @@ done
 # is the host's: the dispatch test is told which form to expect.
 CORVANE_TEST_SHA1_FORM=accelerated ctest --test-dir "$build" --output-on-failure -j2
 
+# --- The wheel and the Python suite --------------------------------------------------------
+step "wheel"
+# The build runs in this environment (its CMake and scikit-build-core) rather than an
+# isolated one, for which pip would fetch aarch64 tools; _PYTHON_HOST_PLATFORM gives the
+# wheel its aarch64 platform tag.
+rm -rf "$root/dist"
+_PYTHON_HOST_PLATFORM=linux-aarch64 python -m pip wheel -q --no-deps --no-build-isolation -w "$root/dist" . \
+  -Cbuild-dir="$root/wheel" -Ccmake.define.CMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -Ccmake.define.CORVANE_AARCH64_SYSROOT="$sysroot" \
+  -Ccmake.define.Python_INCLUDE_DIR="$sysroot/usr/include/python3.11"
+wheel=$(echo "$root"/dist/corvane-*-cp311-abi3-linux_aarch64.whl)
+bash scripts/check_wheel.sh "$wheel"
+
+step "Python suite under qemu"
+# A virtual environment of the aarch64 interpreter. The host installs the wheels into it,
+# the test tools chosen for aarch64 CPython 3.11 and then ours, with scripts that start the
+# environment's own interpreter; the host also byte-compiles what the target will import,
+# as Debian does when it installs a package, since compiling under emulation is slow.
+venv=$root/venv
+rm -rf "$venv" "$root/wheels"
+"$sysroot/usr/bin/python3" -m venv --without-pip "$venv"
+python -m pip download -q --only-binary=:all: --platform manylinux2014_aarch64 --python-version 3.11 \
+  --implementation cp -d "$root/wheels" pytest hypothesis
+python - "$venv" "$root"/wheels/*.whl "$wheel" <<'PY'
+import sys
+from installer import install
+from installer.destinations import SchemeDictionaryDestination
+from installer.sources import WheelFile
+
+venv, wheels = sys.argv[1], sys.argv[2:]
+site = f"{venv}/lib/python3.11/site-packages"
+scheme = {"purelib": site, "platlib": site, "scripts": f"{venv}/bin", "data": venv,
+          "headers": f"{venv}/include/site/python3.11"}
+destination = SchemeDictionaryDestination(scheme, interpreter=f"{venv}/bin/python", script_kind="posix")
+for path in wheels:
+    with WheelFile.open(path) as source:
+        install(source, destination, {"INSTALLER": b"scripts/test_aarch64.sh\n"})
+PY
+python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/site-packages" >/dev/null
+
+# Left out: mypy and stubtest, which check the package's Python files and stubs, the same
+# on every architecture, and run in the x86-64 suite.
+CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
+  "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
+  --deselect tests/python/test_package.py::test_stubs_are_installed_and_agree_with_the_runtime \
+  --deselect tests/python/test_package.py::test_typical_use_passes_mypy_strict_and_runs \
+  --deselect tests/python/test_package.py::test_misuse_is_reported_on_every_marked_line
+
 step "done"
