@@ -17,12 +17,12 @@ toolchain=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake
 
 # --- The arm64 sysroot ----------------------------------------------------------------
 # CPython 3.11 with the shared libraries behind the standard-library modules the tests
-# import (ctypes, hashlib, uuid, compression).
+# import (ctypes, hashlib, uuid, sqlite3, compression).
 arm64_packages=(
   libc6 libgcc-s1 libstdc++6
   libgtest-dev libssl-dev libssl3 uuid-dev libuuid1
   python3.11-minimal libpython3.11-minimal libpython3.11-stdlib libpython3.11-dev
-  libexpat1 zlib1g libffi8 libbz2-1.0 liblzma5
+  libexpat1 zlib1g libffi8 libbz2-1.0 liblzma5 libsqlite3-0
 )
 step "sysroot"
 wanted="${arm64_packages[*]}"
@@ -82,8 +82,11 @@ step "Python suite under qemu"
 venv=$root/venv
 rm -rf "$venv" "$root/wheels"
 "$sysroot/usr/bin/python3" -m venv --without-pip "$venv"
+# The test tools and the integration stacks, as requirements-dev.txt names them.
+grep -E '^(pytest|hypothesis|psycopg|SQLAlchemy|Django|pydantic|orjson)\b' scripts/requirements-dev.txt \
+  >"$root/requirements.txt"
 python -m pip download -q --only-binary=:all: --platform manylinux2014_aarch64 --python-version 3.11 \
-  --implementation cp -d "$root/wheels" pytest hypothesis
+  --implementation cp -d "$root/wheels" -r "$root/requirements.txt"
 python - "$venv" "$root"/wheels/*.whl "$wheel" <<'PY'
 import sys
 from installer import install
@@ -103,7 +106,9 @@ python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/
 
 # Left out: mypy and stubtest, which check the package's Python files and stubs, the same
 # on every architecture, and run in the x86-64 suite.
-CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
+# The integration tests' throwaway PostgreSQL server is the host's own, which the emulated
+# interpreter starts like any program.
+CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
   "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
   --deselect tests/python/test_package.py::test_stubs_are_installed_and_agree_with_the_runtime \
   --deselect tests/python/test_package.py::test_typical_use_passes_mypy_strict_and_runs \
