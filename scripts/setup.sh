@@ -1,12 +1,21 @@
-# Sourced by the other scripts: installs what a fresh Debian 12 machine lacks for
-# building and testing, and prepares the virtual environment in .venv.
+# Sourced by the other scripts: installs what a fresh Debian 12 machine lacks, and
+# prepares the virtual environment in .venv. A script that sets corvane_setup=demo
+# before sourcing gets only what building and installing corvane needs; every other
+# script gets the whole test and benchmark toolchain as well.
 set -euo pipefail
 
 corvane_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$corvane_root"
 
-apt_packages=(g++ clang ninja-build pkg-config libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind libclang-rt-14-dev python3-venv python3-dev postgresql
-              g++-aarch64-linux-gnu qemu-user)
+demo=false
+[ "${corvane_setup:-test}" != demo ] || demo=true
+# A C++ compiler, Debian's CMake and make for the plain library build, pkg-config for
+# programs built against it, and Python with its headers and venv for the package.
+apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
+if ! $demo; then
+  apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
+                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user)
+fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 missing=()
@@ -16,7 +25,7 @@ done
 # The aarch64 stage downloads arm64 packages (scripts/test_aarch64.sh), which apt lists
 # only for an architecture dpkg has been told about; the one update below fetches them.
 new_architecture=false
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+if ! $demo && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
   new_architecture=true
 fi
@@ -40,15 +49,18 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-# Python tools, CMake included: the stable-ABI module needs CMake 3.26 or newer.
 if [ ! -x .venv/bin/python ]; then
   python3 -m venv .venv
 fi
-# The package indexes are asked only when the requirements changed since the last install.
-installed=.venv/requirements-installed.txt
-if ! cmp -s scripts/requirements-dev.txt "$installed"; then
-  .venv/bin/python -m pip install -q --upgrade pip
-  .venv/bin/python -m pip install -q -r scripts/requirements-dev.txt
-  cp scripts/requirements-dev.txt "$installed"
+# Python tools, CMake 3.26 or newer for the stable-ABI module among them. The demo needs
+# none: pip brings the build tools of `pip install .` itself. The package indexes are
+# asked only when the requirements changed since the last install.
+if ! $demo; then
+  installed=.venv/requirements-installed.txt
+  if ! cat scripts/requirements-*.txt | cmp -s - "$installed"; then
+    .venv/bin/python -m pip install -q --upgrade pip
+    .venv/bin/python -m pip install -q -r scripts/requirements-dev.txt
+    cat scripts/requirements-*.txt >"$installed"
+  fi
 fi
 export PATH="$corvane_root/.venv/bin:$PATH"

@@ -44,8 +44,8 @@ cc "${launcher_flags[@]}" -DGUEST="\"$sysroot/usr/bin/python3.11\"" -o "$sysroot
 
 # --- Library, C++ suites and C consumer -------------------------------------------------
 step "cross-build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_AARCH64_SYSROOT="$sysroot" \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
+  -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_PYTHON=ON -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_AARCH64_SYSROOT="$sysroot" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$root/bin/qemu-run" \
   -DPython_EXECUTABLE="$PWD/.venv/bin/python" -DPython_INCLUDE_DIR="$sysroot/usr/include/python3.11" >/dev/null
 cmake --build "$build"
