@@ -8,8 +8,7 @@ source "$(dirname "$0")/../scripts/setup.sh"
 set +u
 
 build=build/bench
-cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON -DCORVANE_BUILD_TESTS=OFF \
-  -DPython_EXECUTABLE="$PWD/.venv/bin/python" >/dev/null
+cmake -S . -B $build -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVANE_BUILD_BENCH=ON >/dev/null
 cmake --build $build --target bench_single bench_batch bench_sha1 >/dev/null
 
 flags=(--benchmark_repetitions=7 --benchmark_report_aggregates_only=true --benchmark_min_time=0.3 "$@")

@@ -12,8 +12,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(layout sha1 v7_batch)
 
 CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=address,undefined \
-  -DCORVANE_BUILD_TESTS=OFF -DCORVANE_BUILD_PYTHON=OFF >/dev/null
+  -DCORVANE_BUILD_FUZZ=ON -DCORVANE_SANITIZE=address,undefined -DCORVANE_WERROR=ON >/dev/null
 cmake --build build/fuzz --target "${targets[@]/#/fuzz_}"
 
 mkdir -p build/fuzz/crashes

@@ -16,13 +16,14 @@ step() { printf '\n== %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 configure() {  # build dir, then extra CMake arguments
   local dir=$1
   shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$python_bin" "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON -DCORVANE_BUILD_TESTS=ON \
+    -DPython_EXECUTABLE="$python_bin" "$@" >/dev/null
   cmake --build "$dir"
 }
 
 # --- AddressSanitizer + UndefinedBehaviorSanitizer -----------------------------------
 step "ASan+UBSan: core tests"
-configure build/asan -DCORVANE_SANITIZE=address,undefined
+configure build/asan -DCORVANE_SANITIZE=address,undefined -DCORVANE_BUILD_PYTHON=ON
 # The fault tests preload the interposer, which is built with the sanitizer too and so
 # loads libasan after itself; the link-order check would refuse that harmless order.
 export ASAN_OPTIONS=verify_asan_link_order=0:allocator_may_return_null=1:detect_stack_use_after_return=1:strict_string_checks=1
@@ -42,7 +43,7 @@ rm -rf "$venv"
 "$python_bin" -m venv "$venv"
 echo "$site_packages" >"$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')/corvane-dev-tools.pth"
 "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps -C build-dir=build/asan/wheel \
-  -C cmake.build-type=RelWithDebInfo -C cmake.define.CORVANE_SANITIZE=address,undefined .
+  -C cmake.build-type=RelWithDebInfo -C cmake.define.CORVANE_SANITIZE=address,undefined -C cmake.define.CORVANE_WERROR=ON .
 libasan=$(gcc -print-file-name=libasan.so)
 # A test that preloads the fault injector keeps it in front of the runtime: behind it, the
 # runtime's clock interceptor would call into the injector before the injector's
@@ -61,14 +62,14 @@ ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 PYTHONMALLOC=malloc \
 
 # --- ThreadSanitizer -----------------------------------------------------------------
 step "TSan: concurrency tests"
-configure build/tsan -DCORVANE_SANITIZE=thread -DCORVANE_BUILD_PYTHON=OFF
+configure build/tsan -DCORVANE_SANITIZE=thread
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build/tsan --output-on-failure -R 'Concurrent|Thread|Race'
 unset ASAN_OPTIONS UBSAN_OPTIONS
 
 # --- valgrind memcheck ---------------------------------------------------------------
 step "valgrind memcheck: core tests"
-configure build/valgrind -DCORVANE_BUILD_PYTHON=OFF
+configure build/valgrind
 # Every CTest case of the core runs under CTest's memcheck (valgrind, with the options in
 # tests/CMakeLists.txt) in its own environment. Left out: install.consumer and the
 # abi.*_symbols checks (they run CMake and nm, not the library) and the interpose.* probes

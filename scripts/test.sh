@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds both shared objects and runs every test suite, then the aarch64 stage and the
-# reliability stage.
+# Builds everything and runs every test suite: the C++ suites, the plain CMake build of
+# the C library with the README's C program, the Python distributions, the Python suite
+# against the wheel installed in a fresh virtual environment; then the aarch64 stage and
+# the reliability checks.
 #   bash scripts/test.sh           the full run that CI and the README use
 #   bash scripts/test.sh --quick   the C++ and Python suites only, built from what is already
-#                                  installed: no wheel check, aarch64 stage, sanitizers,
-#                                  valgrind or fuzzing
+#                                  installed: no plain build, distributions, aarch64 stage,
+#                                  sanitizers, valgrind or fuzzing
 quick=0
 case "${1:-}" in
   --quick) quick=1 ;;
@@ -13,26 +15,46 @@ case "${1:-}" in
 esac
 source "$(dirname "$0")/setup.sh"
 
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPython_EXECUTABLE="$PWD/.venv/bin/python"
+started=$SECONDS
+step() { printf '\n== %s (%ds so far)\n' "$*" $((SECONDS - started)); }
+interposer=$PWD/build/test/tests/interpose/libcorvane_interpose.so
+
+step "C++ suites (CTest)"
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
+  -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_PYTHON=ON -DPython_EXECUTABLE="$PWD/.venv/bin/python"
 cmake --build build/test
 ctest --test-dir build/test --output-on-failure -j2
 
-# The Python package, installed from this tree as a user would (the quick run builds it with
-# the tools already in .venv instead of fetching them), and its stable-ABI wheel.
-if [ "$quick" -eq 1 ]; then
-  python -m pip install -q --no-build-isolation --force-reinstall --no-deps .
-else
-  python -m pip install -q --force-reinstall --no-deps .
-  rm -rf build/dist
-  python -m pip wheel -q --no-deps -w build/dist .
-  bash scripts/check_wheel.sh build/dist/corvane-*-cp311-abi3-*.whl
-fi
 # The integration tests start and stop a throwaway PostgreSQL server of their own; with
-# every component installed above, a missing one fails them instead of skipping.
-CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$PWD/build/test/tests/interpose/libcorvane_interpose.so" \
-  python -m pytest -q tests/python
-if [ "$quick" -eq 0 ]; then
-  # The same suites, the library, the C consumer and the wheel for aarch64, under qemu.
-  bash scripts/test_aarch64.sh
-  bash scripts/reliability.sh
+# every component installed, a missing one fails them instead of skipping.
+export CORVANE_REQUIRE_INTEGRATION=1
+if [ "$quick" -eq 1 ]; then
+  step "Python suite (the package built into .venv with the tools already there)"
+  python -m pip install -q --no-build-isolation --force-reinstall --no-deps .
+  CORVANE_INTERPOSE=$interposer python -m pytest -q tests/python
+  exit 0
 fi
+
+step "plain CMake build with Debian's CMake, and the README's C program"
+bash tests/install/check_plain_build.sh /usr/bin/cmake
+
+step "Python distributions"
+bash scripts/dist.sh
+bash tests/dist/check_dist.sh dist
+
+step "Python suite against the wheel installed in a fresh virtual environment"
+venv=build/wheel-venv
+rm -rf "$venv"
+python3 -m venv "$venv"
+"$venv/bin/python" -m pip install -q dist/corvane-*.whl -r scripts/requirements-test.txt
+# From the repository root, as the suite runs: the package must come from the wheel.
+"$venv/bin/python" -c 'import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))' ||
+  { echo "corvane was not imported from $venv" >&2; exit 1; }
+CORVANE_INTERPOSE=$interposer "$venv/bin/python" -m pytest -q tests/python
+
+step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
+bash scripts/test_aarch64.sh
+
+step "reliability checks"
+bash scripts/reliability.sh
+step "all suites passed"

@@ -82,8 +82,8 @@ step "Python suite under qemu"
 venv=$root/venv
 rm -rf "$venv" "$root/wheels"
 "$sysroot/usr/bin/python3" -m venv --without-pip "$venv"
-# The test tools and the integration stacks, as requirements-dev.txt names them.
-grep -E '^(pytest|hypothesis|psycopg|SQLAlchemy|Django|pydantic|orjson)\b' scripts/requirements-dev.txt \
+# The test tools and the integration stacks, as requirements-test.txt names them.
+grep -E '^(pytest|hypothesis|psycopg|SQLAlchemy|Django|pydantic|orjson)\b' scripts/requirements-test.txt \
   >"$root/requirements.txt"
 python -m pip download -q --only-binary=:all: --platform manylinux2014_aarch64 --python-version 3.11 \
   --implementation cp -d "$root/wheels" -r "$root/requirements.txt"

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Python distributions that scripts/dist.sh made, as users meet them: the source
+# distribution holds what a build needs and none of the test or benchmark toolchain,
+# and pip builds and installs it in a fresh virtual environment with only the system's
+# tools on PATH (bringing its own CMake when the system's is older than the module
+# needs); the wheel carries a manylinux tag no newer than manylinux_2_28, the stable
+# ABI tag, and the package with nothing grafted in.
+#   check_dist.sh DIST_DIR
+set -euo pipefail
+dist=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "distributions: $*" >&2; exit 1; }
+
+sdists=("$dist"/corvane-*.tar.gz)
+wheels=("$dist"/corvane-*.whl)
+[ ${#sdists[@]} -eq 1 ] && [ -f "${sdists[0]}" ] || fail "dist/ needs one source distribution"
+[ ${#wheels[@]} -eq 1 ] && [ -f "${wheels[0]}" ] || fail "dist/ needs one wheel"
+sdist=${sdists[0]} wheel=${wheels[0]}
+
+# --- the source distribution -----------------------------------------------------------
+tar -tzf "$sdist" | sed 's|^[^/]*/||' | grep -v '/$' | sort >"$work/sdist.txt"
+for needed in pyproject.toml CMakeLists.txt README.md PKG-INFO include/corvane.h core/CMakeLists.txt \
+              core/version.hpp python/CMakeLists.txt python/corvane/__init__.py python/corvane/py.typed \
+              cmake/install.cmake; do
+  grep -qxF "$needed" "$work/sdist.txt" || fail "the source distribution lacks $needed"
+done
+toolchain=$(grep -E '^(tests|bench|fuzz|scripts|examples|docs|\.ci|build|\.venv)/|^cmake/test_dependencies\.cmake$' "$work/sdist.txt" || true)
+[ -z "$toolchain" ] || fail "the source distribution holds test or benchmark files:"$'\n'"$toolchain"
+
+python3 -m venv "$work/sdist-venv"
+system_cmake=$(PATH=/usr/bin:/bin; if command -v cmake >/dev/null; then cmake --version | head -n 1; else echo "no CMake"; fi)
+echo "installing the source distribution with the system's PATH ($system_cmake)"
+PATH="$work/sdist-venv/bin:/usr/bin:/bin" "$work/sdist-venv/bin/python" -m pip install -q "$sdist" >"$work/sdist-install.log" 2>&1 ||
+  { cat "$work/sdist-install.log" >&2; fail "pip could not build and install the source distribution"; }
+minted=$("$work/sdist-venv/bin/corvane" new 7 -n 2)
+"$work/sdist-venv/bin/python" - "$minted" <<'PY' || fail "the package built from the source distribution does not work"
+import sys, uuid
+import corvane
+values = [uuid.UUID(line) for line in sys.argv[1].split()]
+assert len(values) == 2 and values[0] < values[1] and {v.version for v in values} == {7}, values
+assert corvane.v7_unix_millis(corvane.new_v7(1_797_292_800_000)) == 1_797_292_800_000
+assert "sdist-venv" in corvane.__file__, corvane.__file__
+PY
+
+# --- the wheel -------------------------------------------------------------------------
+name=$(basename "$wheel" .whl)
+[[ $name == corvane-*-cp311-abi3-manylinux_2_* ]] || fail "$name is not a cp311-abi3 manylinux wheel"
+glibc_minor=${name##*manylinux_2_}
+glibc_minor=${glibc_minor%%_*}
+[ "$glibc_minor" -le 28 ] || fail "$name needs glibc 2.$glibc_minor; it should install on manylinux_2_28 systems"
+python3 -m zipfile -l "$wheel" | awk 'NR > 1 { print $1 }' | sort >"$work/wheel.txt"
+extra=$(grep -vE '^corvane/([A-Za-z0-9_/]+\.pyi?|py\.typed|_native\.abi3\.so)?$|^corvane-[^/]+\.dist-info/' "$work/wheel.txt" || true)
+[ -z "$extra" ] || fail "the wheel holds more than the package:"$'\n'"$extra"
+grep -qx 'corvane/_native.abi3.so' "$work/wheel.txt" || fail "the wheel lacks the extension module"
+echo "distributions: $(basename "$sdist") installs from source; $name"
