@@ -28,10 +28,9 @@ cases=(
   "-DCORVANE_BUILD_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON|apt-get install libgtest-dev libssl-dev."
   "-DCORVANE_BUILD_BENCH=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON|apt-get install libbenchmark-dev."
 )
-if "$cmake_bin" -P /dev/stdin <<<'if(CMAKE_VERSION VERSION_LESS 3.26)
-  message(FATAL_ERROR)
-endif()' 2>/dev/null; then :; else
-  cases+=("-DCORVANE_BUILD_PYTHON=ON|needs CMake 3.26 or newer")
+version=$("$cmake_bin" --version | awk 'NR == 1 { print $3 }')
+if [ "$(printf '%s\n' 3.26 "$version" | sort -V | head -n 1)" != 3.26 ]; then
+  cases+=("-DCORVANE_BUILD_PYTHON=ON|The Python module needs CMake 3.26+, this is $version")
 fi
 for case in "${cases[@]}"; do
   options=${case%%|*} expected=${case#*|}
