@@ -9,7 +9,8 @@ import uuid
 import pytest
 
 import corvane
-from conftest import run_json, run_python
+import fresh_interpreter
+from conftest import run_function
 from corvane import _native as n
 
 NAMES = [
@@ -89,16 +90,7 @@ def test_reimport_gives_the_same_module():
 
 
 def test_reimport_keeps_changed_attributes():
-    out = run_json("""
-        import importlib, json, sys
-        import corvane._native as m
-        m.extra = 1
-        del m.variant
-        sys.modules.pop("corvane._native")
-        again = importlib.import_module("corvane._native")
-        print(json.dumps([again is m, hasattr(again, "extra"), hasattr(again, "variant")]))
-    """)
-    assert out == [True, True, False]
+    assert run_function(fresh_interpreter.reimport_after_changes) == [True, True, False]
 
 
 def test_package_reexports_the_module():
@@ -120,58 +112,8 @@ def test_package_answers_is_rfc_above_the_nibble():
         corvane.is_rfc(value, -1)
 
 
-# A fresh interpreter that loads the extension file directly, without the package.
-UNBOUND = """
-    import importlib.machinery, importlib.util, json, sys, uuid
-    path = {path!r}
-    loader = importlib.machinery.ExtensionFileLoader("corvane._native", path)
-    module_spec = importlib.util.spec_from_file_location("corvane._native", path, loader=loader)
-    m = importlib.util.module_from_spec(module_spec)
-    loader.exec_module(m)
-    u = uuid.UUID("01890a5d-ac96-774b-bcce-b302099a8057")
-
-    def outcome(call):
-        try:
-            result = call()
-        except BaseException as e:
-            return [type(e).__name__, str(e)]
-        return ["ok", repr(result)]
-
-    calls = {{
-        "new_v4": lambda: m.new_v4(),
-        "new_v7": lambda: m.new_v7(5),
-        "new_v6_batch_0": lambda: m.new_v6_batch(0),
-        "new_v7_batch_0": lambda: m.new_v7_batch(0),
-        "new_v7_batch_2": lambda: m.new_v7_batch(2, 5),
-        "variant": lambda: m.variant(u),
-        "variant_str": lambda: m.variant("x"),
-        "variant_not_int": lambda: m.variant(type("B", (), {{"int": "x"}})()),
-        "variant_negative": lambda: m.variant(type("B", (), {{"int": -1}})()),
-        "version_bad_layout": lambda: m.version(u, 3),
-        "v7_timestamp": lambda: m.v7_timestamp(u),
-        "fill_v7_bytes": lambda: m.fill_v7_bytes(bytearray(16), 5),
-        "native_version": lambda: m.native_version(),
-        "name": lambda: m.__name__,
-    }}
-    results = {{name: outcome(call) for name, call in calls.items()}}
-
-    def counter():
-        buf = bytearray(16)
-        m.fill_v7_bytes(buf, 5)
-        value = int.from_bytes(buf, "big")
-        return ((value >> 64) & 0xFFF) << 14 | (value >> 48) & 0x3FFF
-
-    before = counter()
-    outcome(lambda: m.new_v7_batch(2, 5))
-    results["counter_step"] = counter() - before
-    results["bind"] = outcome(m._bind)
-    results["after_bind"] = outcome(lambda: m.variant(u))
-    print(json.dumps(results))
-"""
-
-
 def test_before_bind_in_a_fresh_interpreter():
-    out = run_json(UNBOUND.format(path=n.__file__))
+    out = run_function(fresh_interpreter.unbound_outcomes, n.__file__)
     unbound = ["RuntimeError", "corvane._native used before _bind"]
     for name in ("new_v4", "new_v7", "new_v7_batch_2", "variant", "v7_timestamp"):
         assert out[name] == unbound, name
@@ -189,7 +131,7 @@ def test_before_bind_in_a_fresh_interpreter():
 
 
 def test_counter_moves_even_when_objects_cannot_be_built():
-    out = run_json(UNBOUND.format(path=n.__file__))
+    out = run_function(fresh_interpreter.unbound_outcomes, n.__file__)
     # Between the two fills, the batch of two that failed to build its list.
     assert out["counter_step"] == 3
 
@@ -197,109 +139,22 @@ def test_counter_moves_even_when_objects_cannot_be_built():
 def test_threads_racing_for_the_first_objects():
     # Threads that meet a process-wide object still being created wait at its guard
     # without the interpreter lock; none may deadlock or see a half-made object.
-    out = run_json("""
-        import json, threading, uuid
-        import corvane
-        from corvane import _native as m
-        barrier = threading.Barrier(8)
-        results = []
-
-        def work():
-            barrier.wait()
-            values = [m.new_v4() for _ in range(200)] + m.new_v7_batch(50)
-            results.append([m.variant(v) for v in values] == [2] * 250 and
-                           all(type(v) is uuid.UUID for v in values))
-
-        threads = [threading.Thread(target=work) for _ in range(8)]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        print(json.dumps(results))
-    """)
-    assert out == [True] * 8
+    assert run_function(fresh_interpreter.threads_racing_for_the_first_objects) == [True] * 8
 
 
 def test_bind_twice_keeps_the_first_objects():
-    out = run_json("""
-        import json, uuid, datetime
-        import corvane  # calls _bind()
-        from corvane import _native as m
-        original = uuid.UUID
-        class Other(uuid.UUID):
-            pass
-        uuid.UUID = Other
-        datetime.datetime = None
-        first = m._bind()
-        second = m._bind()
-        print(json.dumps([first, second, type(m.new_v4()) is original,
-                          type(m.v7_timestamp(original(int=0))).__name__]))
-    """)
+    out = run_function(fresh_interpreter.bind_twice_after_the_types_changed)
     assert out == [None, None, True, "datetime"]
 
 
 def test_bind_reports_a_failed_import():
-    out = run_json("""
-        import json, sys
-        import importlib.machinery, importlib.util
-        path = %r
-        loader = importlib.machinery.ExtensionFileLoader("corvane._native", path)
-        m = importlib.util.module_from_spec(importlib.util.spec_from_file_location("corvane._native", path, loader=loader))
-        loader.exec_module(m)
-        sys.modules["uuid"] = None  # makes "import uuid" raise ImportError
-        try:
-            m._bind()
-        except ImportError as e:
-            print(json.dumps(type(e).__name__))
-    """ % n.__file__)
-    assert out == "ModuleNotFoundError"
-
-
-# Runs in the subinterpreter: tries the package and writes what happened to a file.
-SUBINTERPRETER_CODE = "\n".join([
-    "import sys",
-    "sys.path[:0] = {path!r}",
-    "try:",
-    "    import corvane",
-    "except ImportError as e:",
-    "    message = 'ImportError: ' + str(e)",
-    "else:",
-    "    message = 'imported'",
-    "with open({report!r}, 'w') as f:",
-    "    f.write(message)",
-])
-
-SUBINTERPRETER = """
-    import json, os, sys, tempfile
-    import corvane._native as main_module
-    report = os.path.join(tempfile.mkdtemp(), "report")
-    code = %r.format(path=sys.path, report=report)
-    try:
-        import _testcapi
-        _testcapi.run_in_subinterp(code)
-    except ImportError:
-        import _xxsubinterpreters as interpreters
-        interp = interpreters.create()
-        interpreters.run_string(interp, code)
-        interpreters.destroy(interp)
-    with open(report) as f:
-        message = f.read()
-    sys.modules.pop("corvane._native")
-    import corvane._native as again
-    print(json.dumps([message, again is main_module]))
-""" % SUBINTERPRETER_CODE
+    assert run_function(fresh_interpreter.bind_after_a_failed_import, n.__file__) == "ModuleNotFoundError"
 
 
 def test_subinterpreter_is_refused():
-    probe = run_python("""
-        try:
-            import _testcapi; _testcapi.run_in_subinterp
-        except (ImportError, AttributeError):
-            import _xxsubinterpreters
-    """, check=False)
-    if probe.returncode != 0:
+    if not run_function(fresh_interpreter.subinterpreters_available):
         pytest.skip("this interpreter has neither _testcapi.run_in_subinterp nor _xxsubinterpreters")
-    message, same = run_json(SUBINTERPRETER)
+    message, same = run_function(fresh_interpreter.import_in_a_subinterpreter)
     assert message.startswith("ImportError: ")
     assert "do not yet support subinterpreters" in message
     assert "docs/subinterpreters.md" in message
