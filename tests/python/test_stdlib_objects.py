@@ -1,5 +1,5 @@
-"""The object bridge: UUIDs made without their constructor, UUIDs read through `int`,
-and UTC datetimes made from their pickled state."""
+"""The standard-library objects the module makes and reads: UUIDs made without their
+constructor, UUIDs read through `int`, and UTC datetimes made from their pickled state."""
 
 import copy
 import datetime
