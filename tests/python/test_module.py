@@ -2,6 +2,7 @@
 and what the module does before _bind() and in a second interpreter."""
 
 import importlib
+import importlib.metadata
 import inspect
 import sys
 import uuid
@@ -124,7 +125,7 @@ def test_before_bind_in_a_fresh_interpreter():
     assert out["variant_negative"] == unbound
     assert out["version_bad_layout"] == ["ValueError", "layout must be 1 (RFC 9562) or 2 (SQL Server), not 3"]
     assert out["fill_v7_bytes"] == ["ok", "None"]
-    assert out["native_version"] == ["ok", "'0.8.0'"]
+    assert out["native_version"] == ["ok", repr(importlib.metadata.version("corvane"))]
     assert out["name"] == ["ok", "'corvane._native'"]
     assert out["bind"] == ["ok", "None"]
     assert out["after_bind"] == ["ok", "2"]

@@ -11,7 +11,8 @@ import uuid
 import pytest
 
 import corvane
-from conftest import run_json, v7_counter
+import fresh_interpreter
+from conftest import run_function, v7_counter
 from corvane import sqlserver
 
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
@@ -113,24 +114,7 @@ def test_every_function_has_a_docstring_editors_show():
 
 def test_c_calls_through_library_path_share_the_python_counter():
     # A fresh process: its counter is seeded below 512, far from the wrap.
-    values = run_json(
-        """
-        import ctypes, json, uuid
-        import corvane
-        lib = ctypes.CDLL(corvane.library_path())
-        lib.uuid_new_v7.argtypes = [ctypes.c_uint64, ctypes.POINTER(ctypes.c_uint8)]
-        lib.uuid_new_v7.restype = ctypes.c_uint32
-        at, values = 1_700_000_000_000, []
-        for step in range(2000):
-            if step % 2:
-                out = (ctypes.c_uint8 * 16)()
-                assert lib.uuid_new_v7(at, out) == 0
-                values.append(bytes(out).hex())
-            else:
-                values.append(corvane.new_v7(at).hex)
-        print(json.dumps(values))
-        """
-    )
+    values = run_function(fresh_interpreter.alternate_c_and_python_v7, 1_700_000_000_000, 2000)
     values = [uuid.UUID(v) for v in values]
     counters = [v7_counter(v) for v in values]
     assert {corvane.v7_unix_millis(v) for v in values} == {1_700_000_000_000}
