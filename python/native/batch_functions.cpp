@@ -103,6 +103,22 @@ PyObject* uuid_list(const std::uint8_t* data, std::uint32_t count, Error& error)
     return list;
 }
 
+// The core batches into `data`, which holds count * 16 bytes; a failure becomes the
+// Python exception of its status.
+bool mint_v6(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t* data, Error& error) noexcept {
+    const Status status = corvane::new_v6_batch(unix_millis, count, data);
+    if (status == Status::Ok) return true;
+    error = generation_error(Minting::V6Batch, status);
+    return false;
+}
+
+bool mint_v7(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t* data, Error& error) noexcept {
+    const GenerationResult result = corvane::new_v7_batch(unix_millis, count, data, std::uint64_t{count} * 16);
+    if (result.ok()) return true;
+    error = generation_error(Minting::V7Batch, result.status);
+    return false;
+}
+
 }  // namespace
 
 // The v6 core tests the time first, also for a count of 0, and touches no memory then.
@@ -112,11 +128,7 @@ PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     TimeArg time;
     BatchBuffer buffer;
     if (!bind_batch("new_v6_batch", args, nargs, kwnames, &count, &time, error) || !buffer.allocate(count, error) ||
-        !resolve_time(&time, error)) {
-        return nullptr;
-    }
-    if (const Status status = corvane::new_v6_batch(time.millis, count, buffer.data()); status != Status::Ok) {
-        error = generation_error(Minting::V6Batch, status);
+        !resolve_time(&time, error) || !mint_v6(time.millis, count, buffer.data(), error)) {
         return nullptr;
     }
     return uuid_list(buffer.data(), count, error);
@@ -133,11 +145,8 @@ PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
         return nullptr;
     }
     BatchBuffer buffer;
-    if (!buffer.allocate(count, error) || !resolve_time(&time, error)) return nullptr;
-    const GenerationResult result =
-        corvane::new_v7_batch(time.millis, count, buffer.data(), static_cast<std::uint64_t>(count) * 16);
-    if (!result.ok()) {
-        error = generation_error(Minting::V7Batch, result.status);
+    if (!buffer.allocate(count, error) || !resolve_time(&time, error) ||
+        !mint_v7(time.millis, count, buffer.data(), error)) {
         return nullptr;
     }
     return uuid_list(buffer.data(), count, error);
@@ -148,9 +157,8 @@ PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     std::uint8_t* data;
     std::uint32_t count;
     TimeArg time;
-    if (!bind_fill("fill_v6_bytes", args, nargs, kwnames, &data, &count, &time, error)) return nullptr;
-    if (const Status status = corvane::new_v6_batch(time.millis, count, data); status != Status::Ok) {
-        error = generation_error(Minting::V6Batch, status);
+    if (!bind_fill("fill_v6_bytes", args, nargs, kwnames, &data, &count, &time, error) ||
+        !mint_v6(time.millis, count, data, error)) {
         return nullptr;
     }
     Py_RETURN_NONE;
@@ -161,11 +169,8 @@ PyObject* fill_v7_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     std::uint8_t* data;
     std::uint32_t count;
     TimeArg time;
-    if (!bind_fill("fill_v7_bytes", args, nargs, kwnames, &data, &count, &time, error)) return nullptr;
-    const GenerationResult result =
-        corvane::new_v7_batch(time.millis, count, data, static_cast<std::uint64_t>(count) * 16);
-    if (!result.ok()) {
-        error = generation_error(Minting::V7Batch, result.status);
+    if (!bind_fill("fill_v7_bytes", args, nargs, kwnames, &data, &count, &time, error) ||
+        !mint_v7(time.millis, count, data, error)) {
         return nullptr;
     }
     Py_RETURN_NONE;
