@@ -28,12 +28,6 @@ MAX_DATETIME_MILLIS = 253_402_300_799_999
 
 
 
-def v7_counter(value):
-    """The 26-bit counter of an RFC-order v7 value: 12 bits after the version, 14 after
-    the variant."""
-    return (value.int >> 64 & 0xFFF) << 14 | value.int >> 48 & 0x3FFF
-
-
 class HasInt:
     """Stands in for a UUID: the module reads any object through its `int` attribute."""
 

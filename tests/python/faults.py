@@ -10,6 +10,7 @@ import uuid
 
 from cexports import CBytes, c_exports
 from corvane import _native as n
+from uuid_fields import v7_counter
 
 EIO = 5
 
@@ -34,11 +35,6 @@ def outcome(call):
     except BaseException as e:
         return [type(e).__name__, str(e), isinstance(e, Exception)]
     return ["ok", repr(result)]
-
-
-def counter(value):
-    """The 26-bit counter field of a v7 uuid.UUID."""
-    return (value.int >> 64 & 0xFFF) << 14 | value.int >> 48 & 0x3FFF
 
 
 def seed_counter():
@@ -83,11 +79,11 @@ def counter_steps_over_failures():
     seed_counter()
     steps = []
     for failing in (lambda: n.new_v7(5), lambda: n.new_v7_batch(10, 5), lambda: n.fill_v7_bytes(bytearray(160), 5)):
-        before = counter(n.new_v7(5))
+        before = v7_counter(n.new_v7(5))
         fail_from(1)
         outcome(failing)
         healthy()
-        steps.append((counter(n.new_v7(5)) - before) % (1 << 26))
+        steps.append((v7_counter(n.new_v7(5)) - before) % (1 << 26))
     return steps
 
 
@@ -107,7 +103,7 @@ def counters_after_failed_seeding():
     fail_from(1, 1)  # only the 4-byte seeding read fails
     first = n.new_v7(5)
     second = n.new_v7(5)
-    return [counter(first), counter(second)]
+    return [v7_counter(first), v7_counter(second)]
 
 
 def module_and_c_on_the_same_bytes():
@@ -147,16 +143,16 @@ def module_and_c_on_the_same_bytes():
     ours, theirs, status = module_then_c(lambda: n.new_v7(t), lambda b: clib.uuid_new_v7(t, b), 16)
     theirs = uuid.UUID(bytes=theirs)
     results["v7"] = [ours.bytes[10:] == theirs.bytes[10:], ours.bytes[:6] == theirs.bytes[:6],
-                     counter(theirs) - counter(ours), status]
+                     v7_counter(theirs) - v7_counter(ours), status]
 
     ours, theirs, status = module_then_c(lambda: n.new_v7_batch(30, t), lambda b: clib.uuid_new_v7_batch(t, 30, b), 480)
     results["v7_batch"] = [tails(b"".join(u.bytes for u in ours)) == tails(theirs),
-                           counter(uuid.UUID(bytes=theirs[:16])) - counter(ours[-1]), status]
+                           v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(ours[-1]), status]
 
     fill = bytearray(480)
     ours, theirs, status = module_then_c(lambda: n.fill_v7_bytes(fill, t), lambda b: clib.uuid_new_v7_batch(t, 30, b), 480)
     results["fill_v7"] = [tails(bytes(fill)) == tails(theirs),
-                          counter(uuid.UUID(bytes=theirs[:16])) - counter(uuid.UUID(bytes=bytes(fill[-16:]))), status]
+                          v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(uuid.UUID(bytes=bytes(fill[-16:]))), status]
     return results
 
 

@@ -1,7 +1,8 @@
 """What test_module checks in a fresh interpreter, as functions that conftest.run_function
-calls there. This module imports only the standard library at top level: importing the
-package calls _bind(), so a function that needs the module unbound loads the extension
-file itself, and the others import the package when they start."""
+calls there. This module imports only the standard library at top level (uuid_fields
+imports no more): importing the package calls _bind(), so a function that needs the
+module unbound loads the extension file itself, and the others import the package when
+they start."""
 
 import importlib
 import importlib.machinery
@@ -11,6 +12,8 @@ import sys
 import tempfile
 import threading
 import uuid
+
+from uuid_fields import v7_counter
 
 
 def load_unbound(path):
@@ -34,8 +37,7 @@ def _fill_counter(m):
     """The counter of a v7 value minted into a buffer, which needs no bound objects."""
     buf = bytearray(16)
     m.fill_v7_bytes(buf, 5)
-    value = int.from_bytes(buf, "big")
-    return ((value >> 64) & 0xFFF) << 14 | (value >> 48) & 0x3FFF
+    return v7_counter(uuid.UUID(bytes=bytes(buf)))
 
 
 def unbound_outcomes(path):

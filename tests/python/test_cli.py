@@ -27,7 +27,8 @@ from corvane.cli import minting, reorder, times
 from corvane.cli.facts import LAYOUTS
 from corvane.cli.times import V6_MAX_MILLIS, V7_MAX_MILLIS
 
-from conftest import GREGORIAN_OFFSET, v7_counter
+from conftest import GREGORIAN_OFFSET
+from uuid_fields import v7_counter
 DATETIME_MAX_MILLIS = 253_402_300_799_999
 COUNTER_SPACE = 1 << 26
 

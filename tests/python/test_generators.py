@@ -8,15 +8,13 @@ import pytest
 
 from conftest import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
 from corvane import _native as n
+from uuid_fields import v7_counter
 
 V6_RANGE = "unix_millis does not fit the 60-bit v6 timestamp field"
 V7_RANGE = "unix_millis must be non-negative and fit within 48 bits"
 COUNT_TOO_LARGE = "batch count exceeds the 26-bit counter space (67108864 per call)"
 NOT_WHOLE = "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)"
 
-
-def counter_field(value):
-    return (value.int >> 64 & 0xFFF) << 14 | value.int >> 48 & 0x3FFF
 
 
 def v6_head(ms):
@@ -71,9 +69,9 @@ def test_v7_bounds_and_ordering():
     for value in values:
         check_rfc(value, 7)
         assert n.v7_unix_millis(value) == t
-    steps = {(counter_field(b) - counter_field(a)) % (1 << 26) for a, b in zip(values, values[1:])}
+    steps = {(v7_counter(b) - v7_counter(a)) % (1 << 26) for a, b in zip(values, values[1:])}
     assert steps == {1}
-    if all(counter_field(v) != 0 for v in values[1:]):
+    if all(v7_counter(v) != 0 for v in values[1:]):
         assert values == sorted(values)
 
 
@@ -121,7 +119,7 @@ def test_v7_batch_is_strictly_increasing(ms):
         for value in batch:
             check_rfc(value, 7)
             assert n.v7_unix_millis(value) in (ms, ms + 1)
-    wrapped = any(counter_field(v) == 0 for v in first[1:] + second)
+    wrapped = any(v7_counter(v) == 0 for v in first[1:] + second)
     assert wrapped or max(first) < min(second)
 
 
@@ -153,13 +151,13 @@ def test_fill_writes_in_place():
 
 def test_fill_v7_takes_counter_values_like_a_batch():
     buf = bytearray(16 * 5)
-    before = counter_field(n.new_v7(5))
+    before = v7_counter(n.new_v7(5))
     n.fill_v7_bytes(buf, 5)
-    after = counter_field(n.new_v7(5))
+    after = v7_counter(n.new_v7(5))
     assert (after - before) % (1 << 26) == 6
-    empty = counter_field(n.new_v7(5))
+    empty = v7_counter(n.new_v7(5))
     n.fill_v7_bytes(bytearray(), 5)
-    assert (counter_field(n.new_v7(5)) - empty) % (1 << 26) == 1
+    assert (v7_counter(n.new_v7(5)) - empty) % (1 << 26) == 1
 
 
 def test_largest_v7_batch_is_accepted():
@@ -168,7 +166,7 @@ def test_largest_v7_batch_is_accepted():
     first, last = uuid.UUID(bytes=bytes(buf[:16])), uuid.UUID(bytes=bytes(buf[-16:]))
     assert first < last
     # One value per counter value: the whole 26-bit space, wrapping once.
-    assert (counter_field(last) - counter_field(first)) % (1 << 26) == n.MAX_V7_BATCH - 1
+    assert (v7_counter(last) - v7_counter(first)) % (1 << 26) == n.MAX_V7_BATCH - 1
 
 
 def test_oversized_fill_buffers():
@@ -182,7 +180,7 @@ def test_oversized_fill_buffers():
 
 def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap():
     # Move the counter so that the next batch would cross the 26-bit wrap.
-    position = counter_field(n.new_v7(1))
+    position = v7_counter(n.new_v7(1))
     to_wrap = (1 << 26) - 1 - position  # values left before the field wraps to 0
     if to_wrap > 1:
         n.fill_v7_bytes(bytearray(16 * (to_wrap - 1)), 1)
@@ -190,7 +188,7 @@ def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap():
         n.new_v7_batch(3, V7_LIMIT - 1)
     assert info.value.args == (V7_RANGE,)
     # The three reserved values stay used: the next value's field is two past the wrap.
-    assert counter_field(n.new_v7(1)) == 2
+    assert v7_counter(n.new_v7(1)) == 2
     ok = n.new_v7_batch(3, V7_LIMIT - 1)
     assert all(a < b for a, b in zip(ok, ok[1:]))
 

@@ -12,7 +12,8 @@ import pytest
 
 import corvane
 import fresh_interpreter
-from conftest import run_function, v7_counter
+from conftest import run_function
+from uuid_fields import v7_counter
 from corvane import sqlserver
 
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")

@@ -10,6 +10,7 @@ from hypothesis import given, strategies as st
 
 from conftest import CBytes, MAX_DATETIME_MILLIS, V6_MAX_MILLIS
 from corvane import _native as n
+from uuid_fields import v7_counter
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 values = st.binary(min_size=16, max_size=16)
@@ -118,10 +119,6 @@ def test_v5_name_forms():
     assert n.new_v5(ns, long_name) == uuid.uuid5(ns, long_name)
 
 
-def counter_field(value):
-    """The 26-bit counter of a v7 value in RFC order: 12 bits after the version, 14 after the variant."""
-    return (value.int >> 64 & 0xFFF) << 14 | value.int >> 48 & 0x3FFF
-
 
 def test_module_and_c_callers_share_one_counter(clib):
     t = 1_700_000_000_000
@@ -132,6 +129,6 @@ def test_module_and_c_callers_share_one_counter(clib):
     batch = CBytes.zeros(32)
     assert clib.uuid_new_v7_batch(t, 2, batch) == 0
     after = n.new_v7_batch(1, t)[0]
-    fields = [counter_field(v) for v in (from_c, from_module, uuid.UUID(bytes=bytes(batch)[16:]), after)]
+    fields = [v7_counter(v) for v in (from_c, from_module, uuid.UUID(bytes=bytes(batch)[16:]), after)]
     assert [(f - fields[0]) % (1 << 26) for f in fields] == [0, 1, 3, 4]
     assert {n.v7_unix_millis(v) for v in (from_c, from_module)} == {t}
