@@ -182,17 +182,14 @@ def import_in_a_subinterpreter():
 def alternate_c_and_python_v7(at, steps):
     """Mints v7 values at millisecond `at`, alternating Python calls with C calls through
     the exports of `corvane.library_path()`; returns their hex texts in minting order."""
-    import ctypes
-
     import corvane
+    from cexports import CBytes, c_exports
 
-    lib = ctypes.CDLL(corvane.library_path())
-    lib.uuid_new_v7.argtypes = [ctypes.c_uint64, ctypes.POINTER(ctypes.c_uint8)]
-    lib.uuid_new_v7.restype = ctypes.c_uint32
+    lib = c_exports()
     values = []
     for step in range(steps):
         if step % 2:
-            out = (ctypes.c_uint8 * 16)()
+            out = CBytes.zeros(16)
             if lib.uuid_new_v7(at, out) != 0:
                 raise RuntimeError("uuid_new_v7 failed")
             values.append(bytes(out).hex())
