@@ -23,7 +23,8 @@ import pytest
 
 import corvane
 from corvane import cli, sqlserver
-from corvane.cli import minting, reorder, times
+from corvane.cli import minting, reading, reorder, times
+from corvane.cli.exit_status import DataError
 from corvane.cli.facts import LAYOUTS
 from corvane.cli.times import V6_MAX_MILLIS, V7_MAX_MILLIS
 
@@ -556,6 +557,29 @@ def test_iso_text_names_the_instant(millis):
     assert text.startswith("+") == (millis > DATETIME_MAX_MILLIS)
 
 
+@pytest.mark.parametrize(
+    "value, time, unix_ms",
+    [
+        ("00000000-0000-6000-8000-000000000000", "1582-10-15T00:00:00.000Z", -12_219_292_800_000),
+        ("1b21dd21-3813-6fff-8000-000000000000", "1969-12-31T23:59:59.999Z", -1),  # 100 ns before 1970
+        ("1b21dd21-3810-6568-8000-000000000000", "1969-12-31T23:59:59.998Z", -2),  # 1.5 ms before: floored
+        ("1b21dd21-3814-6000-8000-000000000000", "1970-01-01T00:00:00.000Z", 0),
+        ("1b21dd21-3816-6710-8000-000000000000", "1970-01-01T00:00:00.001Z", 1),
+    ],
+)
+@pytest.mark.parametrize("layout", ["rfc", "sql"])
+def test_inspect_shows_v6_times_before_1970(capsys, monkeypatch, value, time, unix_ms, layout):
+    # The library reads every v6 time before 1970 as 0; the command shows the instant.
+    value = uuid.UUID(value)
+    if layout == "sql":
+        value = corvane.v6_to_sql_order(value)
+    code, lines, _ = run(capsys, monkeypatch, "inspect", "--json", "--layout", layout, value)
+    facts = json.loads(lines[0])
+    assert code == 0 and (facts["rfc"], facts["time"], facts["unix_ms"]) == (True, time, unix_ms)
+    code, lines, _ = run(capsys, monkeypatch, "inspect", "--layout", layout, value)
+    assert lines[0].endswith(f" time={time} unix_ms={unix_ms}")
+
+
 def test_inspect_reads_stdin_skipping_blank_lines(capsys, monkeypatch):
     values = [corvane.new_v7(), corvane.new_v4(), corvane.new_v6()]
     stdin = "\n".join(["", str(values[0]), "   ", f"  {values[1]}\t", "", str(values[2]).upper(), ""]) + "\n"
@@ -568,8 +592,13 @@ TEXT_FORMS = [
     "0190163d-8694-739b-aea5-966c26f8ad91",
     "0190163D-8694-739B-AEA5-966C26F8AD91",
     "0190163d8694739baea5966c26f8ad91",
+    "0190163D8694739BAEA5966C26F8AD91",
     "{0190163d-8694-739b-aea5-966c26f8ad91}",
+    "{0190163D-8694-739B-AEA5-966C26F8AD91}",
     "urn:uuid:0190163d-8694-739b-aea5-966c26f8ad91",
+    "URN:UUID:0190163D-8694-739B-AEA5-966C26F8AD91",
+    str(SAMPLE_V7.int),
+    "0" * 5 + str(SAMPLE_V7.int),
     "  0190163d-8694-739b-aea5-966c26f8ad91 \t",
 ]
 
@@ -635,6 +664,7 @@ def test_driver_param_stores_the_sql_order_bytes(capsys, monkeypatch):
 
 
 GOOD = str(SAMPLE_V7)
+LONG_DIGITS = "9" * 5000
 
 BAD_INPUT = [
     # (argv, stdin, text the error line names, good lines written before it)
@@ -657,6 +687,41 @@ BAD_INPUT = [
 ]
 
 
+# Only the documented forms, in ASCII: whatever else uuid.UUID() would take is refused.
+NOT_A_FORM = [
+    "",
+    "  ",
+    "-0190163d-8694-739b-aea5-966c26f8ad91",
+    "0190-163d-8694-739baea5-966c26f8ad91",
+    "0190163d-8694739b-aea5-966c26f8ad91",
+    "0190163d-8694-739b-aea5-966c26f8ad9\uff11",  # a fullwidth digit
+    "{0190163d8694739baea5966c26f8ad91}",
+    "{0190163d-8694-739b-aea5-966c26f8ad91",
+    "urn:uuid:0190163d8694739baea5966c26f8ad91",
+    "uuid:0190163d-8694-739b-aea5-966c26f8ad91",
+    "urn:0190163d-8694-739b-aea5-966c26f8ad91",
+    "\ufeff0190163d-8694-739b-aea5-966c26f8ad91",  # a byte-order mark past the start of input
+    "\u00a00190163d-8694-739b-aea5-966c26f8ad91",  # no-break space
+    "0x0190163d8694739baea5966c26f8ad91",
+    "+12345",
+    "1" * 40,
+]
+BAD_INPUT += [
+    # An operand that starts with '-' is an option unless it follows '--'.
+    (command + ["--", form], None, "argument 1: not a UUID", 0)
+    for form in NOT_A_FORM
+    for command in (["inspect"], ["convert", "to-sql", "--v7"])
+] + [
+    (["inspect", "--json"], f"{GOOD}\n{form}\n", "line 2: not a UUID", 1)
+    for form in NOT_A_FORM if form.strip()
+] + [
+    (["inspect", GOOD, ""], None, "argument 2: not a UUID: ''", 1),
+    (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
+    (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", f"line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
+    (["inspect", LONG_DIGITS], None, f"argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
+]
+
+
 @pytest.mark.parametrize("argv, stdin, named, good_lines", BAD_INPUT)
 def test_bad_input_gives_one_error_line_and_keeps_earlier_output(capsys, monkeypatch, argv, stdin, named, good_lines):
     code, lines, err = run(capsys, monkeypatch, *argv, stdin=stdin)
@@ -672,6 +737,96 @@ def test_stdin_that_is_not_utf8_is_named_with_its_bytes_escaped(capsys, monkeypa
     code, lines, err = cli.main(["inspect"]), *capsys.readouterr()
     assert code == 1 and lines.splitlines()[0].startswith(GOOD)
     assert err == "corvane: error: line 2: not a UUID: '\\xff\\xfe-\u00e9'\n"
+
+
+BOM = b"\xef\xbb\xbf"
+
+
+class Trickle(io.RawIOBase):
+    """A raw stream that hands over `step` bytes per read, as a slow pipe does."""
+
+    def __init__(self, data, step):
+        self._data, self._step = memoryview(data), step
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        size = min(len(buffer), self._step, len(self._data))
+        buffer[:size], self._data = self._data[:size], self._data[size:]
+        return size
+
+
+def read_stdin(data, line_at_a_time, step):
+    """What stdin_chunks makes of `data`: (values read, error or None)."""
+    values, error = [], None
+    try:
+        for chunk in reading.stdin_chunks(io.BufferedReader(Trickle(data, step)), line_at_a_time):
+            values += [uuid.UUID(bytes=bytes(chunk.data[i : i + 16])) for i in range(0, len(chunk.data), 16)]
+    except DataError as refused:
+        error = str(refused)
+    return values, error
+
+
+LONGEST = reading.LONGEST_LINE
+TOO_LONG = f"not a UUID: longer than {LONGEST} bytes"
+STDIN_CASES = [
+    # (stdin, values read, error)
+    (BOM + f"{GOOD}\n{GOOD}\n".encode(), 2, None),
+    (BOM + f"{GOOD.upper()}\r\n".encode(), 1, None),
+    (BOM + GOOD.encode(), 1, None),  # no newline at the end
+    (BOM, 0, None),
+    (BOM + BOM + f"{GOOD}\n".encode(), 0, "line 1: not a UUID: '\\ufeff"),  # only one, at the very start
+    (b"\xef\xbb" + f"{GOOD}\n".encode(), 0, "line 1: not a UUID: '\\xef\\xbb"),
+    (f"{GOOD}\n".encode() + BOM + f"{GOOD}\n".encode(), 1, "line 2: not a UUID: '\\ufeff"),
+    (b" " * LONGEST + b"\n" + f"{GOOD}\n".encode(), 1, None),  # the longest line read is blank
+    (f"{GOOD}\n".encode() + b" " * (LONGEST + 1) + b"\n", 1, f"line 2: {TOO_LONG}"),
+    (f"{GOOD}\n{GOOD}\n".encode() + b"0" * (8 << 20), 2, f"line 3: {TOO_LONG}"),  # no newline
+    (b"\n" * 5 + b"x" * (3 << 20) + b"\n", 0, f"line 6: {TOO_LONG}"),
+]
+
+
+@pytest.mark.parametrize("line_at_a_time", [False, True], ids=["blocks", "terminal"])
+@pytest.mark.parametrize(
+    "stdin, count, error, step",
+    # Every input in reads of 5 bytes and 64 KiB, the short ones a byte at a time too.
+    [(*case, step) for case in STDIN_CASES for step in (1, 5, 1 << 16) if step > 1 or len(case[0]) < 1 << 16],
+)
+def test_stdin_skips_a_leading_byte_order_mark_and_refuses_long_lines(stdin, count, error, step, line_at_a_time):
+    values, refused = read_stdin(stdin, line_at_a_time, step)
+    assert values == [SAMPLE_V7] * count
+    assert refused == error if error is None else refused.startswith(error), refused
+
+
+@pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
+def test_endless_input_without_a_newline_ends_with_an_error(command):
+    with open("/dev/zero", "rb") as zeros:
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", *command], stdin=zeros, capture_output=True, text=True, timeout=60
+        )
+    assert (proc.returncode, proc.stdout) == (1, "")
+    assert proc.stderr == f"corvane: error: line 1: {TOO_LONG}\n"
+
+
+PEAK_RSS_OF_INPUT = textwrap.dedent(
+    """
+    import resource, subprocess, sys
+    with open(sys.argv[1], "rb") as stdin:
+        subprocess.run([sys.executable, "-m", "corvane", "inspect"], stdin=stdin, capture_output=True)
+    print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+    """
+)
+
+
+def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
+    def peak_kib(size):
+        source = tmp_path / f"{size}.txt"
+        source.write_bytes(f"{GOOD}\n".encode() + b"7" * size)
+        proc = subprocess.run([sys.executable, "-c", PEAK_RSS_OF_INPUT, source], capture_output=True, text=True)
+        return int(proc.stdout)
+
+    # A run that held the line would grow by its 64 MB.
+    assert peak_kib(64 << 20) - peak_kib(LONGEST + 1) < 8 * 1024
 
 
 @pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
@@ -708,6 +863,48 @@ def test_failed_write_gives_one_line(count):
     assert proc.stderr == "corvane: error: input/output failed: No space left on device\n"
 
 
+NO_SPACE = "corvane: error: input/output failed: No space left on device\n"
+STREAM_FAILURES = [
+    # (argv, stdout, stderr, status, stderr text): "full" is /dev/full, "closed" a closed
+    # descriptor, "pipe" a pipe the test reads.
+    (["--help"], "full", "pipe", 1, NO_SPACE),
+    (["--version"], "full", "pipe", 1, NO_SPACE),
+    (["new", "--help"], "full", "pipe", 1, NO_SPACE),
+    (["--version"], "closed", "pipe", 1, "corvane: error: standard output is closed\n"),
+    (["inspect", "--json", GOOD], "full", "pipe", 1, NO_SPACE),
+    (["convert", "to-sql", "--v7", GOOD], "full", "pipe", 1, NO_SPACE),
+    # With stderr gone, the status still says what happened, and stdout stays clean.
+    (["inspect", "--bogus"], "pipe", "full", 2, None),
+    (["inspect", "--bogus"], "pipe", "closed", 2, None),
+    (["new", "7", "--at", "soon"], "pipe", "closed", 2, None),
+    (["inspect", "xyz"], "pipe", "full", 1, None),
+    (["inspect", "xyz"], "pipe", "closed", 1, None),
+    (["new", "7", "-n", "3"], "full", "full", 1, None),
+    (["new", "7", "-n", "3"], "full", "closed", 1, None),
+    (["--version"], "pipe", "full", 0, None),
+]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("argv, stdout, stderr, status, message", STREAM_FAILURES)
+def test_every_failed_write_is_reported_and_the_status_names_the_stream(argv, stdout, stderr, status, message):
+    closed = [fd for fd, target in ((1, stdout), (2, stderr)) if target == "closed"]
+    with open("/dev/full", "w") as full:
+        targets = {"full": full, "pipe": subprocess.PIPE, "closed": subprocess.DEVNULL}
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", *argv],
+            stdout=targets[stdout],
+            stderr=targets[stderr],
+            preexec_fn=lambda: [os.close(fd) for fd in closed],
+            timeout=60,
+        )
+    assert proc.returncode == status
+    if stdout == "pipe":
+        assert proc.stdout == (b"" if status else f"corvane {corvane.__version__}\n".encode())
+    if message is not None:
+        assert proc.stderr.decode() == message
+
+
 USAGE_ERRORS = [
     ([], "required"),
     (["new"], "required"),
@@ -742,14 +939,40 @@ USAGE_ERRORS = [
 ]
 
 
+# Option values given explicitly, empty or of any length, are refused, never replaced
+# by a default and never a traceback.
+USAGE_ERRORS += [
+    (["new", "5", "--namespace", "", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): ''"),
+    (["new", "5", "--namespace", " ", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): ''"),
+    (["new", "7", "-n", ""], "not a count (a whole number, 0 or more): ''"),
+    (["new", "7", "--at", ""], "not a time (Unix milliseconds or ISO 8601): ''"),
+    (["new", "7", "--format", ""], "invalid choice"),
+    (["inspect", "--layout", "", GOOD], "invalid choice"),
+    (["new", "7", "-n", LONG_DIGITS], "count out of range (at most 18446744073709551615): '999"),
+    (["new", "7", "-n", "18446744073709551616"], "count out of range"),
+    (["new", "7", "--at", LONG_DIGITS], "time out of range for version 7: '999"),
+    (["new", "6", "--at", "0" * 5000 + "1" + "0" * 20], "time out of range for version 6"),
+    (["new", "7", "--at", f"+{'1' * 4301}-01-01T00:00:00Z"], "time out of range for version 7: '+111"),
+    (["new", "5", "--namespace", LONG_DIGITS, "--name", "a"], "not a namespace"),
+    (["new", "5", "--namespace", "0190-163d-8694-739baea5-966c26f8ad91", "--name", "a"], "not a namespace"),
+]
+
+
 @pytest.mark.parametrize("argv, message", USAGE_ERRORS)
-def test_usage_errors_exit_2_with_argparse_message(capsys, monkeypatch, argv, message):
+def test_usage_errors_exit_2_with_the_usage_of_their_command(capsys, monkeypatch, argv, message):
     code, lines, err = run(capsys, monkeypatch, *argv)
     assert code == 2 and lines == []
     usage, *_, last = err.splitlines()
-    # One prefix for every error, whichever subcommand's parser found it.
-    assert usage.startswith("usage: corvane") and last.startswith("corvane: error: ") and message in last, err
+    # The usage shown is that of the command named, whichever parser found the error;
+    # one prefix for every error.
+    command = f"usage: corvane {argv[0]} [-h]" if argv else "usage: corvane [-h]"
+    assert usage.startswith(command) and last.startswith("corvane: error: ") and message in last, err
     assert "Traceback" not in err
+
+
+def test_a_count_with_many_leading_zeros_is_its_value(capsys, monkeypatch):
+    code, lines, _ = run(capsys, monkeypatch, "new", 4, "-n", "0" * 5000 + "2")
+    assert code == 0 and len(lines) == 2
 
 
 @pytest.mark.parametrize(

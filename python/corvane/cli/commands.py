@@ -12,11 +12,12 @@ from corvane import sqlserver
 from . import minting
 from .facts import LAYOUTS, FactReader
 from .formatting import FORMATS, CanonicalFormatter, canonical_texts
-from .reading import Chunk
+from .reading import Chunk, parse_uuid
 from .reorder import ChunkReorder
 from .exit_status import DataError, UsageError, shown
 from .streams import Output
-from .times import check_time, iso_from_millis, parse_time
+from .text_forms import BLANKS
+from .times import iso_from_millis, parse_time
 
 NAMESPACES = {
     "dns": uuid.NAMESPACE_DNS,
@@ -26,21 +27,30 @@ NAMESPACES = {
 }
 
 
+# The largest count `-n` takes: far more than any run can print.
+MAX_COUNT = (1 << 64) - 1
+
+
 def parse_count(text: str) -> int:
-    stripped = text.strip()
+    stripped = text.strip(BLANKS)
     if not (stripped.isascii() and stripped.isdigit()):
         raise UsageError(f"not a count (a whole number, 0 or more): {shown(text)}")
-    return int(stripped)
+    # Compared by length first: Python turns at most 4300 digits into an int.
+    significant = stripped.lstrip("0")
+    if len(significant) > len(str(MAX_COUNT)) or int(significant or "0") > MAX_COUNT:
+        raise UsageError(f"count out of range (at most {MAX_COUNT}): {shown(stripped)}")
+    return int(significant or "0")
 
 
 def parse_namespace(text: str) -> uuid.UUID:
-    named = NAMESPACES.get(text.strip().lower())
+    stripped = text.strip(BLANKS)
+    named = NAMESPACES.get(stripped.lower())
     if named is not None:
         return named
     try:
-        return uuid.UUID(text.strip())
+        return uuid.UUID(bytes=parse_uuid(stripped))
     except ValueError:
-        raise UsageError(f"not a namespace (dns, url, oid, x500 or a UUID): {shown(text.strip())}") from None
+        raise UsageError(f"not a namespace (dns, url, oid, x500 or a UUID): {shown(stripped)}") from None
 
 
 def _new_chunks(args: argparse.Namespace, version: int) -> Iterable[bytes | bytearray]:
@@ -48,14 +58,11 @@ def _new_chunks(args: argparse.Namespace, version: int) -> Iterable[bytes | byte
     if version == 5:
         if count > 1:
             raise UsageError("version 5 is deterministic: -n does not apply; give --name once per value")
-        namespace = parse_namespace(args.namespace or "dns")
+        namespace = parse_namespace("dns" if args.namespace is None else args.namespace)
         return minting.v5_chunks(namespace, args.name) if count else ()
     if version == 4:
         return minting.v4_chunks(count)
-    at = None
-    if args.at is not None:
-        at = parse_time(args.at)
-        check_time(at, args.at, version)
+    at = None if args.at is None else parse_time(args.at, version)
     mint = minting.v6_chunks if version == 6 else minting.v7_chunks
     return mint(count, at, args.at)
 

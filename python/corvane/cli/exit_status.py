@@ -23,7 +23,21 @@ class DataError(Exception):
 
 
 class UsageError(Exception):
-    """An option or option value that cannot be used: usage line and message, status 2."""
+    """An option or option value that cannot be used: usage line and message, status 2.
+    `usage` is the usage text of the command it is about, when the parser that found
+    it knows it; otherwise the run names the subcommand's."""
+
+    def __init__(self, message: str, usage: str | None = None) -> None:
+        super().__init__(message)
+        self.usage = usage
+
+
+class ShowText(Exception):
+    """--help or --version: the text to print on stdout, then status 0."""
+
+    def __init__(self, text: str) -> None:
+        super().__init__(text)
+        self.text = text
 
 
 def is_internal_failure(error: BaseException) -> bool:

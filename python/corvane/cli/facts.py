@@ -26,6 +26,9 @@ _FROM_SQL = {6: corvane.v6_from_sql_order, 7: corvane.v7_from_sql_order}
 _READERS = {6: corvane.v6_unix_millis_in, 7: corvane.v7_unix_millis_in}
 # RFC-order bytes that hold the time of each version (of the first 8 bytes).
 _TIME_MASKS = {6: (1 << 64) - 1, 7: (1 << 48) - 1}
+# v6 counts 100 ns from 1582-10-15; this many of them lie before 1970-01-01.
+_GREGORIAN_TO_UNIX_TICKS = 0x01B21DD213814000
+_TICKS_PER_MILLI = 10_000
 
 
 def _fact_bits(layout: int) -> dict[int, int]:
@@ -89,5 +92,18 @@ class FactReader:
         return [head & mask for head in memoryview(data).cast("Q")[::2].tolist()]
 
     def millis(self, version: int, value: bytes | bytearray) -> int:
-        """The time of `value`, a timed value of `version`."""
-        return _READERS[version](uuid.UUID(bytes=bytes(value)), self.layout)
+        """The time of `value`, a timed value of `version`: negative before 1970."""
+        value_object = uuid.UUID(bytes=bytes(value))
+        millis = _READERS[version](value_object, self.layout)
+        if millis == 0 and version == 6:
+            # The library reads every v6 time before 1970 as 0; the command shows the
+            # instant itself, from the 60-bit count of 100 ns since 1582-10-15.
+            if self.layout == corvane.Layout.SQL:
+                value_object = corvane.v6_from_sql_order(value_object)
+            millis = (_v6_ticks(value_object.bytes) - _GREGORIAN_TO_UNIX_TICKS) // _TICKS_PER_MILLI
+        return millis
+
+
+def _v6_ticks(rfc_bytes: bytes) -> int:
+    """The 60-bit timestamp of an RFC-order v6 value: 48 bits, the version nibble, 12."""
+    return int.from_bytes(rfc_bytes[:6], "big") << 12 | (rfc_bytes[6] & 0x0F) << 8 | rfc_bytes[7]

@@ -9,10 +9,10 @@ from __future__ import annotations
 import binascii
 from collections.abc import Callable
 
+from .text_forms import CANONICAL_LENGTH, DIGIT_POSITIONS
+
 _CANONICAL_LINE = b"00000000-0000-0000-0000-000000000000\n"
-_WIDTH = len(_CANONICAL_LINE)
-# Where each of the 32 hex digits of a UUID lands in its 37-byte canonical line.
-_HEX_POSITIONS = [i for i in range(36) if i not in (8, 13, 18, 23)]
+_WIDTH = CANONICAL_LENGTH + 1  # with its newline
 
 Formatter = Callable[[bytes | bytearray], bytes | bytearray]
 
@@ -36,7 +36,7 @@ class CanonicalFormatter:
                 self._lines.clear()
             lines = self._lines[count] = bytearray(_CANONICAL_LINE * count)
         digits = binascii.hexlify(chunk)
-        for source, target in enumerate(_HEX_POSITIONS):
+        for source, target in enumerate(DIGIT_POSITIONS):
             lines[target::_WIDTH] = digits[source::32]
         return lines
 
@@ -44,7 +44,7 @@ class CanonicalFormatter:
 def canonical_texts(chunk: bytes | bytearray) -> list[bytes]:
     """The canonical text of each value of a chunk, without newlines."""
     lines = CanonicalFormatter()(chunk)
-    return [bytes(lines[i : i + 36]) for i in range(0, len(lines), _WIDTH)]
+    return [bytes(lines[i : i + CANONICAL_LENGTH]) for i in range(0, len(lines), _WIDTH)]
 
 
 def format_hex(chunk: bytes | bytearray) -> bytes:

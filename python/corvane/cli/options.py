@@ -3,14 +3,13 @@
 from __future__ import annotations
 
 import argparse
-import sys
-from typing import NoReturn
+from typing import Any, NoReturn
 
 import corvane
 
 from .facts import LAYOUTS
 from .formatting import FORMATS
-from .exit_status import EXIT_USAGE, PREFIX
+from .exit_status import ShowText, UsageError
 
 _MAIN_EPILOG = """\
 examples:
@@ -66,10 +65,11 @@ Each line of output describes one UUID:
   UUID version=N variant=NAME rfc=true|false time=ISO|none unix_ms=MS|none
 variant is ncs, rfc9562, microsoft or future; rfc tells whether the value is an
 RFC 9562 UUID of its version in the layout read; time and unix_ms are given for
-version 6 and 7 values only. --layout sql reads values held in SQL Server order
-(the output of `corvane new --sql` or `convert to-sql`). --json prints the same
-facts as one JSON object per line, with null for no time. Input may be in any
-form `corvane new --format` prints.
+version 6 and 7 values only, unix_ms negative before 1970 (version 6 reaches back
+to 1582). --layout sql reads values held in SQL Server order (the output of
+`corvane new --sql` or `convert to-sql`). --json prints the same facts as one JSON
+object per line, with null for no time. Input may be in any form `corvane new
+--format` prints, or canonical in braces or after urn:uuid:.
 
 examples:
   corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
@@ -97,12 +97,34 @@ examples:
 """
 
 
+class _ShowHelp(argparse.Action):
+    def __init__(self, option_strings: list[str], dest: str) -> None:
+        super().__init__(option_strings, dest=argparse.SUPPRESS, nargs=0, help="show this help message and exit")
+
+    def __call__(self, parser: argparse.ArgumentParser, *_: object) -> NoReturn:
+        raise ShowText(parser.format_help())
+
+
+class _ShowVersion(argparse.Action):
+    def __init__(self, option_strings: list[str], dest: str) -> None:
+        super().__init__(option_strings, dest=argparse.SUPPRESS, nargs=0, help="show program's version number and exit")
+
+    def __call__(self, *_: object) -> NoReturn:
+        raise ShowText(f"corvane {corvane.__version__}\n")
+
+
 class Parser(argparse.ArgumentParser):
-    """argparse with the command's one error prefix for every subcommand."""
+    """argparse that prints nothing itself: help, version and usage errors come back
+    as exceptions, so that the run writes every line and chooses every exit status
+    (argparse would write usage on stdout when stderr is closed, and exit 0 when
+    stdout is full)."""
+
+    def __init__(self, **kwargs: Any) -> None:
+        super().__init__(add_help=False, **kwargs)
+        self.add_argument("-h", "--help", action=_ShowHelp)
 
     def error(self, message: str) -> NoReturn:
-        self.print_usage(sys.stderr)
-        self.exit(EXIT_USAGE, f"{PREFIX}{message}\n")
+        raise UsageError(message, self.format_usage())
 
 
 def build_parser() -> tuple[Parser, dict[str, Parser]]:
@@ -114,7 +136,7 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
         epilog=_MAIN_EPILOG,
         formatter_class=raw,
     )
-    parser.add_argument("--version", action="version", version=f"corvane {corvane.__version__}")
+    parser.add_argument("--version", action=_ShowVersion)
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
 
     new = commands.add_parser(

@@ -4,10 +4,9 @@ can end into one exit status (and at most one line on stderr)."""
 from __future__ import annotations
 
 import argparse
-import sys
 
 from .commands import run_convert, run_inspect, run_new
-from .options import build_parser
+from .options import Parser, build_parser
 from .reading import operand_chunks, stdin_chunks
 from .exit_status import (
     EXIT_BAD_DATA,
@@ -17,32 +16,37 @@ from .exit_status import (
     EXIT_USAGE,
     PREFIX,
     DataError,
+    ShowText,
     UsageError,
     is_internal_failure,
 )
-from .streams import binary_stdin, binary_stdout, report, silence_stdout
+from .streams import binary_stdin, binary_stdout, report, silence_stdout, write_text
 
 
-def _parse(parser: argparse.ArgumentParser, argv: list[str] | None) -> argparse.Namespace:
+def _parse(parser: argparse.ArgumentParser, subparsers: dict[str, Parser], argv: list[str] | None) -> argparse.Namespace:
     args, extra = parser.parse_known_args(argv)
     # argparse fills a trailing list of positionals at its first chance only, so
-    # UUIDs that follow an option ("inspect A --json B") come back unparsed.
-    if extra and (args.command == "new" or any(item.startswith("-") for item in extra)):
-        parser.error(f"unrecognized arguments: {' '.join(extra)}")
+    # UUIDs that follow an option ("inspect A --json B", "convert to-sql --v7 -- -x")
+    # come back unparsed; after "--" they may start with "-".
+    options_end = extra.index("--") if "--" in extra else len(extra)
+    before, after = extra[:options_end], extra[options_end + 1 :]
+    if extra and (args.command == "new" or any(item.startswith("-") for item in before)):
+        subparsers[args.command].error(f"unrecognized arguments: {' '.join(extra)}")
     if extra:
-        args.uuids = args.uuids + extra
+        args.uuids = args.uuids + before + after
     return args
 
 
 def _run(argv: list[str] | None) -> int:
     parser, subparsers = build_parser()
-    try:
-        args = _parse(parser, argv)
-    except SystemExit as stop:  # --help, --version and usage errors
-        return stop.code if isinstance(stop.code, int) else EXIT_USAGE
-
+    args = None
     out = None
     try:
+        try:
+            args = _parse(parser, subparsers, argv)
+        except ShowText as shown_text:
+            write_text(shown_text.text)
+            return EXIT_OK
         out = binary_stdout()
         if args.command == "new":
             run_new(args, out)
@@ -55,8 +59,10 @@ def _run(argv: list[str] | None) -> int:
             run = run_inspect if args.command == "inspect" else run_convert
             run(args, chunks, out, flush_each)
     except UsageError as error:
-        subparsers[args.command].print_usage(sys.stderr)
-        report(f"{PREFIX}{error}\n")
+        usage = error.usage
+        if usage is None and args is not None:  # found after parsing: the subcommand's
+            usage = subparsers[args.command].format_usage()
+        report(f"{usage or ''}{PREFIX}{error}\n")
         return EXIT_USAGE
     except DataError as error:
         if out is not None:

@@ -3,26 +3,30 @@
 Stdin is read in blocks of whole lines. A block in which every line is a canonical
 UUID (the common case: the output of `corvane new`) is decoded by a few dozen slice
 operations and one unhexlify call; any other block goes line by line. Either way each
-value keeps its place (line or argument number) for error messages.
+value keeps its place (line or argument number) for error messages. No accepted form
+is longer than a few dozen characters, so a line past `LONGEST_LINE` bytes is refused
+as soon as that many bytes of it have been read: a run holds at most one block and
+that much of an unfinished line, whatever the input.
 """
 
 from __future__ import annotations
 
 import binascii
-import uuid
-from collections.abc import Iterable, Iterator
+from collections.abc import Callable, Iterable, Iterator
 from dataclasses import dataclass
 from typing import BinaryIO
 
 from .exit_status import DataError, shown
+from .text_forms import BLANKS, CANONICAL_LENGTH, DECIMAL, DIGIT_POSITIONS, HEX_DIGITS, HEX_FORMS, HYPHENS, MAX_DECIMAL_DIGITS
 
 # Bytes of stdin taken per block (at most; a pipe gives what it holds).
 BLOCK = 1 << 20
+# The longest stdin line read, newline excluded.
+LONGEST_LINE = 4096
+# A UTF-8 byte-order mark, which Windows tools put at the start of text files.
+BYTE_ORDER_MARK = b"\xef\xbb\xbf"
 
-_CANONICAL_WIDTH = 37  # 36 characters and the newline
-_HYPHENS = (8, 13, 18, 23)
-_DIGIT_POSITIONS = [i for i in range(36) if i not in _HYPHENS]
-_HEX_LENGTH = 32
+_LINE_WIDTH = CANONICAL_LENGTH + 1  # with its newline
 
 
 @dataclass
@@ -37,63 +41,79 @@ class Chunk:
         return f"{self.kind} {self.places[index]}"
 
 
-def _is_decimal(text: str) -> bool:
-    return text.isascii() and text.isdigit()
+def _decimal_value(digits: str) -> bytes:
+    significant = digits.lstrip("0")
+    if len(significant) > MAX_DECIMAL_DIGITS or int(significant or "0") >> 128:
+        raise ValueError(f"not a UUID (a decimal integer past 128 bits): {shown(digits)}")
+    return int(significant or "0").to_bytes(16, "big")
 
 
 def parse_uuid(text: str) -> bytes:
-    """The 16 bytes of any text form uuid.UUID reads, or of the decimal 128-bit
-    integer `--format int` prints; surrounding whitespace ignored. 32 decimal digits
-    that do not start with 0 read both ways and are refused."""
-    stripped = text.strip()
-    if _is_decimal(stripped) and len(stripped) != _HEX_LENGTH:
-        number = int(stripped)
-        if number >> 128:
-            raise ValueError(f"not a UUID (a decimal integer past 128 bits): {shown(stripped)}")
-        return number.to_bytes(16, "big")
-    try:
-        value = uuid.UUID(stripped)
-    except ValueError:
-        raise ValueError(f"not a UUID: {shown(stripped)}") from None
-    if _is_decimal(stripped) and stripped[0] != "0":
-        as_int = uuid.UUID(int=int(stripped))
+    """The 16 bytes of a UUID in one of the command's text forms (see text_forms),
+    surrounding ASCII whitespace ignored. 32 decimal digits that do not start with 0
+    read both as hex digits and as an integer, and are refused."""
+    stripped = text.strip(BLANKS)
+    if DECIMAL.fullmatch(stripped) and len(stripped) != HEX_DIGITS:
+        return _decimal_value(stripped)
+    form = HEX_FORMS.fullmatch(stripped)
+    if form is None:
+        raise ValueError(f"not a UUID: {shown(stripped)}")
+    value = bytes.fromhex(form[form.lastgroup or ""].replace("-", ""))
+    if DECIMAL.fullmatch(stripped) and stripped[0] != "0":
+        as_hex = form["plain"]
+        as_int = _decimal_value(stripped).hex()
         raise ValueError(
-            f"ambiguous UUID {shown(stripped)}: as hex digits it is {value}, as a decimal integer "
-            f"{as_int}; write the one meant in that form"
+            f"ambiguous UUID {shown(stripped)}: as hex digits it is {_canonical(as_hex)}, as a decimal integer "
+            f"{_canonical(as_int)}; write the one meant in that form"
         )
-    return value.bytes
+    return value
+
+
+def _canonical(digits: str) -> str:
+    return "-".join((digits[:8], digits[8:12], digits[12:16], digits[16:20], digits[20:]))
 
 
 def _fast_block(block: bytes) -> bytes | None:
     """The values of a block of canonical lines, or None if any line is not one."""
-    count, rest = divmod(len(block), _CANONICAL_WIDTH)
-    if rest or block.count(b"\n") != count or block[36::_CANONICAL_WIDTH].count(b"\n") != count:
+    count, rest = divmod(len(block), _LINE_WIDTH)
+    if rest or block.count(b"\n") != count or block[CANONICAL_LENGTH::_LINE_WIDTH].count(b"\n") != count:
         return None
-    if any(block[p::_CANONICAL_WIDTH].count(b"-") != count for p in _HYPHENS):
+    if any(block[p::_LINE_WIDTH].count(b"-") != count for p in HYPHENS):
         return None
-    digits = bytearray(_HEX_LENGTH * count)
-    for target, source in enumerate(_DIGIT_POSITIONS):
-        digits[target::_HEX_LENGTH] = block[source::_CANONICAL_WIDTH]
+    digits = bytearray(HEX_DIGITS * count)
+    for target, source in enumerate(DIGIT_POSITIONS):
+        digits[target::HEX_DIGITS] = block[source::_LINE_WIDTH]
     try:
         return binascii.unhexlify(digits)
     except binascii.Error:
         return None
 
 
+def _too_long(number: int) -> DataError:
+    return DataError(f"line {number}: not a UUID: longer than {LONGEST_LINE} bytes")
+
+
 def _slow_block(lines: Iterable[bytes], first_line: int, kind: str) -> Iterator[Chunk]:
-    """Line by line: yields the good values, then raises at the first bad one."""
+    """Value by value: yields the good values, then raises at the first bad one. Blank
+    stdin lines are skipped; a blank argument was given, and is refused."""
     data = bytearray()
     places: list[int] = []
     for number, line in enumerate(lines, first_line):
-        text = line.decode("utf-8", "surrogateescape")
-        if not text.strip():
-            continue
-        try:
-            data += parse_uuid(text)
-        except ValueError as error:
+        error = None
+        if kind == "line" and len(line) > LONGEST_LINE:
+            error = _too_long(number)
+        else:
+            text = line.decode("utf-8", "surrogateescape")
+            if kind == "line" and not text.strip(BLANKS):
+                continue
+            try:
+                data += parse_uuid(text)
+            except ValueError as refused:
+                error = DataError(f"{kind} {number}: {refused}")
+        if error is not None:
             if data:
                 yield Chunk(data, places, kind)
-            raise DataError(f"{kind} {number}: {error}") from None
+            raise error
         places.append(number)
     if data:
         yield Chunk(data, places, kind)
@@ -105,27 +125,43 @@ def operand_chunks(operands: list[str]) -> Iterator[Chunk]:
     return _slow_block(encoded, 1, "argument")
 
 
+def _first_piece(read: Callable[[], bytes]) -> bytes:
+    """The first bytes of stdin with a byte-order mark at the very start dropped."""
+    piece = read()
+    while piece and len(piece) < len(BYTE_ORDER_MARK) and BYTE_ORDER_MARK.startswith(piece):
+        more = read()
+        if not more:
+            break
+        piece += more
+    if not piece.startswith(BYTE_ORDER_MARK):
+        return piece
+    return piece[len(BYTE_ORDER_MARK) :] or read()
+
+
 def stdin_chunks(stream: BinaryIO, line_at_a_time: bool) -> Iterator[Chunk]:
     """Stdin's non-blank lines. `line_at_a_time` (a terminal) answers each line as it
     comes instead of waiting for a block."""
+    if line_at_a_time:
+        read: Callable[[], bytes] = lambda: stream.readline(LONGEST_LINE + 1)  # noqa: E731
+    else:
+        read = lambda: stream.read1(BLOCK)  # type: ignore[attr-defined]  # noqa: E731
     line_number = 1
-    carry = b""
-    while True:
-        piece = stream.readline() if line_at_a_time else stream.read1(BLOCK)  # type: ignore[attr-defined]
-        if not piece:
-            break
+    carry = b""  # the start of a line whose newline has not come yet
+    piece = _first_piece(read)
+    while piece:
         block = carry + piece
         end = block.rfind(b"\n") + 1
-        if end == 0:
-            carry = block
-            continue
         block, carry = block[:end], block[end:]
-        values = _fast_block(block)
-        lines = block.count(b"\n")
-        if values is not None:
-            yield Chunk(values, range(line_number, line_number + lines), "line")
-        else:
-            yield from _slow_block(block.split(b"\n")[:-1], line_number, "line")
-        line_number += lines
+        if block:
+            values = _fast_block(block)
+            lines = block.count(b"\n")
+            if values is not None:
+                yield Chunk(values, range(line_number, line_number + lines), "line")
+            else:
+                yield from _slow_block(block.split(b"\n")[:-1], line_number, "line")
+            line_number += lines
+        if len(carry) > LONGEST_LINE:
+            raise _too_long(line_number)
+        piece = read()
     if carry:
         yield from _slow_block([carry], line_number, "line")

@@ -1,4 +1,5 @@
-"""Standard streams: stdout's binary layer, stdin's, and quieting stdout at the end."""
+"""Standard streams: stdout's binary layer, stdin's, help text, error lines, and
+quieting a stream whose writes failed."""
 
 from __future__ import annotations
 
@@ -53,11 +54,20 @@ def binary_stdin() -> tuple[BinaryIO, bool]:
     return buffer, stream.isatty()
 
 
-def silence_stdout() -> None:
-    """Points stdout at /dev/null so that the interpreter's final flush of data the
-    closed pipe did not take fails silently instead of printing a warning."""
+def write_text(text: str) -> None:
+    """Text on stdout (help and version), flushed so that a failed write is seen."""
+    if sys.stdout is None:
+        raise DataError("standard output is closed")
+    sys.stdout.write(text)
+    sys.stdout.flush()
+
+
+def _silence(stream: TextIO | None) -> None:
+    """Points `stream`'s file descriptor at /dev/null, so that the interpreter's final
+    flush of data that could not be written fails silently instead of printing a
+    warning and changing the exit status."""
     try:
-        fd = sys.stdout.fileno()
+        fd = stream.fileno()  # type: ignore[union-attr]
     except (AttributeError, OSError, ValueError):
         return
     devnull = os.open(os.devnull, os.O_WRONLY)
@@ -67,8 +77,18 @@ def silence_stdout() -> None:
         os.close(devnull)
 
 
+def silence_stdout() -> None:
+    _silence(sys.stdout)
+
+
 def report(message: str) -> None:
-    """One line on stderr, if there is a stderr to write to."""
-    if sys.stderr is not None:
-        sys.stderr.write(message)
-        sys.stderr.flush()
+    """One line on stderr. When stderr is closed or its write fails, nothing is said
+    anywhere else: the exit status alone tells what happened."""
+    stream = sys.stderr
+    if stream is None:
+        return
+    try:
+        stream.write(message)
+        stream.flush()
+    except (OSError, ValueError):
+        _silence(stream)

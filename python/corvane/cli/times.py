@@ -29,7 +29,12 @@ _GREGORIAN_CYCLE_MILLIS = 146_097 * 86_400_000  # 400 Gregorian years, always th
 # of the year (7) and a basic calendar date (8).
 _BASIC_DATE_FORMATS = {4: "%Y", 7: "%Y%j", 8: "%Y%m%d"}
 # The expanded-year form the command prints past 9999: +YYYYY-MM-DDThh:mm:ss.fffZ.
-_EXPANDED_YEAR = re.compile(r"\+(\d{4,})(-.*)", re.DOTALL)
+_EXPANDED_YEAR = re.compile(r"\+(\d{4,})(-.*)", re.DOTALL | re.ASCII)
+# Longer numbers of milliseconds or years (+10889 is the latest) are past the range
+# of every version, and are not converted: Python turns at most 4300 digits into an int.
+_PAST_EVERY_VERSION = max(MAX_MILLIS.values()) + 1
+_LONGEST_MILLIS = len(str(_PAST_EVERY_VERSION))
+_LONGEST_YEAR = 6
 
 
 def iso_from_millis(millis: int) -> str:
@@ -61,6 +66,8 @@ def _iso_millis(text: str) -> int | None:
     cycles = 0
     expanded = _EXPANDED_YEAR.fullmatch(text)
     if expanded is not None:
+        if len(expanded[1].lstrip("0")) > _LONGEST_YEAR:
+            return _PAST_EVERY_VERSION
         year = int(expanded[1])
         if year > 9999:
             cycles = -(-(year - 9999) // _GREGORIAN_CYCLE_YEARS)
@@ -84,13 +91,16 @@ def _basic_date_millis(digits: str) -> int | None:
         return None
 
 
-def parse_time(text: str) -> int:
-    """`--at`: Unix milliseconds as a bare number, or ISO 8601 (no offset means UTC),
-    as Unix ms; a fraction below one millisecond is dropped. A bare number that ISO
-    8601 reads as a date too is refused, naming both readings."""
+def parse_time(text: str, version: int) -> int:
+    """`--at` for `version`: Unix milliseconds as a bare number, or ISO 8601 (no
+    offset means UTC), as Unix ms; a fraction below one millisecond is dropped. A bare
+    number that ISO 8601 reads as a date too is refused, naming both readings; so is
+    a time outside the version's range."""
     stripped = text.strip()
     if stripped.isascii() and stripped.isdigit():
-        millis = int(stripped)
+        # Digits past any version's range are not converted: they may be more than
+        # Python turns into an int.
+        millis = int(stripped) if len(stripped.lstrip("0")) <= _LONGEST_MILLIS else _PAST_EVERY_VERSION
         as_date = _basic_date_millis(stripped)
         if as_date is not None:
             raise UsageError(
@@ -104,14 +114,9 @@ def parse_time(text: str) -> int:
         millis = found
     if millis < 0:
         raise UsageError(f"time out of range: {shown(stripped)} is before 1970-01-01T00:00:00Z")
-    return millis
-
-
-def check_time(millis: int, text: str, version: int) -> None:
-    """Refuses an `--at` time past the last millisecond of `version`."""
     limit = MAX_MILLIS[version]
     if millis > limit:
         raise UsageError(
-            f"time out of range for version {version}: {shown(text.strip())} "
-            f"(the latest is {iso_from_millis(limit)})"
+            f"time out of range for version {version}: {shown(stripped)} (the latest is {iso_from_millis(limit)})"
         )
+    return millis

@@ -1,0 +1,31 @@
+"""The text forms of a UUID that the command reads and prints, in one place.
+
+The canonical form is 36 ASCII characters: 32 hex digits with hyphens at 8, 13, 18
+and 23. The command reads exactly that form, the same 32 digits without hyphens, the
+canonical form in braces or after ``urn:uuid:``, and the decimal integer ``--format
+int`` prints; hex digits and the ``urn:uuid:`` prefix in either case.
+"""
+
+from __future__ import annotations
+
+import re
+
+HEX_DIGITS = 32
+CANONICAL_LENGTH = 36
+HYPHENS = (8, 13, 18, 23)
+# Where each of the 32 hex digits stands in the canonical text.
+DIGIT_POSITIONS = [i for i in range(CANONICAL_LENGTH) if i not in HYPHENS]
+# A 128-bit value has at most 39 decimal digits.
+MAX_DECIMAL_DIGITS = len(str((1 << 128) - 1))
+
+_HEX = "[0-9A-Fa-f]"
+_CANONICAL = f"{_HEX}{{8}}-{_HEX}{{4}}-{_HEX}{{4}}-{_HEX}{{4}}-{_HEX}{{12}}"
+# One pattern, one group per form; fullmatch against a stripped text.
+HEX_FORMS = re.compile(
+    rf"(?P<canonical>{_CANONICAL})|\{{(?P<braced>{_CANONICAL})\}}|(?i:urn:uuid:)(?P<urn>{_CANONICAL})"
+    rf"|(?P<plain>{_HEX}{{32}})",
+    re.ASCII,
+)
+DECIMAL = re.compile(r"[0-9]+", re.ASCII)
+# Whitespace that may surround a UUID: ASCII only.
+BLANKS = " \t\r\n\v\f"
