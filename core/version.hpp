@@ -6,7 +6,7 @@
 namespace corvane {
 
 inline constexpr std::uint32_t kVersionMajor = 0;
-inline constexpr std::uint32_t kVersionMinor = 8;
+inline constexpr std::uint32_t kVersionMinor = 9;
 inline constexpr std::uint32_t kVersionPatch = 0;
 inline constexpr std::uint32_t kPackedVersion = kVersionMajor << 16 | kVersionMinor << 8 | kVersionPatch;
 

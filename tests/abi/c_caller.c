@@ -17,8 +17,8 @@ static int failures;
 
 int main(void) {
     const uint32_t packed = corvane_version();
-    CHECK(packed == 2048u);
-    CHECK((packed >> 16) == 0u && ((packed >> 8) & 0xFFu) == 8u && (packed & 0xFFu) == 0u);
+    CHECK((packed >> 16) == EXPECTED_MAJOR && ((packed >> 8) & 0xFFu) == EXPECTED_MINOR &&
+          (packed & 0xFFu) == EXPECTED_PATCH);
 
     uint8_t v7[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x7C, 0xDE,
                       0x9F, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};

@@ -4,10 +4,13 @@
 # and pip builds and installs it in a fresh virtual environment with only the system's
 # tools on PATH (bringing its own CMake when the system's is older than the module
 # needs); the wheel carries a manylinux tag no newer than manylinux_2_28, the stable
-# ABI tag, and the package with nothing grafted in.
+# ABI tag, and the package with nothing grafted in. Both carry the MIT license as PEP 639
+# declares it, classifiers the package index knows, the version of core/version.hpp,
+# and pass `twine check`.
 #   check_dist.sh DIST_DIR
 set -euo pipefail
 dist=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "distributions: $*" >&2; exit 1; }
@@ -18,9 +21,36 @@ wheels=("$dist"/corvane-*.whl)
 [ ${#wheels[@]} -eq 1 ] && [ -f "${wheels[0]}" ] || fail "dist/ needs one wheel"
 sdist=${sdists[0]} wheel=${wheels[0]}
 
+# --- metadata of both ------------------------------------------------------------------
+twine check --strict "$sdist" "$wheel"
+version=$(sed -nE 's/.*kVersion(Major|Minor|Patch) = ([0-9]+);.*/\2/p' "$root/core/version.hpp" | paste -sd.)
+python3 - "$sdist" "$wheel" "$version" "$root/LICENSE" <<'PY' || fail "the metadata is not as declared"
+import email.parser, sys, tarfile, zipfile
+import trove_classifiers
+
+sdist, wheel, version, license_file = sys.argv[1:]
+with tarfile.open(sdist) as archive:
+    root = archive.getnames()[0].split("/")[0]
+    pkg_info = archive.extractfile(f"{root}/PKG-INFO").read().decode()
+    sdist_license = archive.extractfile(f"{root}/LICENSE").read()
+with zipfile.ZipFile(wheel) as archive:
+    info = next(name.split("/")[0] for name in archive.namelist() if name.endswith(".dist-info/METADATA"))
+    metadata = archive.read(f"{info}/METADATA").decode()
+    wheel_license = archive.read(f"{info}/licenses/LICENSE")
+assert sdist_license == wheel_license == open(license_file, "rb").read(), "LICENSE differs"
+for name, text in (("PKG-INFO", pkg_info), ("METADATA", metadata)):
+    fields = email.parser.Parser().parsestr(text)
+    assert fields["Version"] == version, (name, fields["Version"], version)
+    assert fields["License-Expression"] == "MIT" and fields.get_all("License-File") == ["LICENSE"], name
+    classifiers = fields.get_all("Classifier")
+    unknown = [c for c in classifiers if c not in trove_classifiers.classifiers]
+    assert not unknown, (name, unknown)
+    assert not [c for c in classifiers if c.startswith("License ::")], "PEP 639 replaces license classifiers"
+PY
+
 # --- the source distribution -----------------------------------------------------------
 tar -tzf "$sdist" | sed 's|^[^/]*/||' | grep -v '/$' | sort >"$work/sdist.txt"
-for needed in pyproject.toml CMakeLists.txt README.md PKG-INFO include/corvane.h core/CMakeLists.txt \
+for needed in pyproject.toml CMakeLists.txt README.md LICENSE CHANGELOG.md PKG-INFO include/corvane.h core/CMakeLists.txt \
               core/version.hpp python/CMakeLists.txt python/corvane/__init__.py python/corvane/py.typed \
               cmake/install.cmake; do
   grep -qxF "$needed" "$work/sdist.txt" || fail "the source distribution lacks $needed"

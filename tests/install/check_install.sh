@@ -11,6 +11,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+# The version of the source tree, from its one home.
+version=$(sed -nE 's/.*kVersion(Major|Minor|Patch) = ([0-9]+);.*/\2/p' "$here/../../core/version.hpp" | paste -sd.)
+IFS=. read -r major minor patch <<<"$version"
+packed=$((major << 16 | minor << 8 | patch))
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name 'libcorvane.so' | head -n 1)")
@@ -23,12 +27,13 @@ done
 cross=()
 # A cross toolchain searches only below its roots: the prefix becomes one.
 [ -z "${CMAKE_TOOLCHAIN_FILE:-}" ] || cross=(-DCMAKE_FIND_ROOT_PATH="$prefix")
-cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" "${cross[@]}" >/dev/null
+cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" "${cross[@]}" \
+  -DEXPECTED_VERSION="$version" -DEXPECTED_PACKED="$packed" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
 LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/cmake-build/consumer"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
-[ "$(pkg-config --modversion corvane)" = 0.8.0 ]
+[ "$(pkg-config --modversion corvane)" = "$version" ]
 # shellcheck disable=SC2046
-"$cc" -std=c99 -Wall -Werror -o "$work/pc-consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs corvane)
+"$cc" -std=c99 -Wall -Werror -DEXPECTED_PACKED="${packed}u" -o "$work/pc-consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs corvane)
 LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/pc-consumer"
