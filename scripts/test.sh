@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the C++ suites, the plain CMake build of
 # the C library with the README's C program, the Python distributions, the Python suite
-# against the wheel installed in a fresh virtual environment; then the aarch64 stage and
-# the reliability checks.
+# and the documentation examples against the wheel installed in a fresh virtual
+# environment; then the aarch64 stage and the reliability checks.
 #   bash scripts/test.sh           the full run that CI and the README use
 #   bash scripts/test.sh --quick   the C++ and Python suites only, built from what is already
 #                                  installed: no plain build, distributions, aarch64 stage,
@@ -32,6 +32,8 @@ if [ "$quick" -eq 1 ]; then
   step "Python suite (the package built into .venv with the tools already there)"
   python -m pip install -q --no-build-isolation --force-reinstall --no-deps .
   CORVANE_INTERPOSE=$interposer python -m pytest -q tests/python
+  step "docs: every Markdown file parsed, the examples of README.md and docs/ run"
+  python -m pytest -q tests/docs
   exit 0
 fi
 
@@ -51,6 +53,9 @@ python3 -m venv "$venv"
 "$venv/bin/python" -c 'import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))' ||
   { echo "corvane was not imported from $venv" >&2; exit 1; }
 CORVANE_INTERPOSE=$interposer "$venv/bin/python" -m pytest -q tests/python
+
+step "docs: every Markdown file parsed, the examples of README.md and docs/ run against the wheel"
+"$venv/bin/python" -m pytest -q tests/docs
 
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh

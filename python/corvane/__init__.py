@@ -8,6 +8,7 @@ v7 value can be held in; its members are ints, so they go wherever a layout does
 """
 
 import enum
+import operator
 import os
 import uuid
 
@@ -55,6 +56,7 @@ class Layout(enum.IntEnum):
 
 
 from ._bounds import v7_bounds  # noqa: E402  (it needs Layout)
+from . import sqlserver  # noqa: E402  (corvane.sqlserver after a plain `import corvane`)
 
 
 _NIBBLE_MAX = 15
@@ -66,6 +68,8 @@ def is_rfc(uuid_value: uuid.UUID, version: int, layout: int = 1) -> bool:
     A version past the 4-bit nibble can never match: it is answered here, after the
     UUID and the layout have been checked exactly as for any other version.
     """
+    if not isinstance(version, int) and hasattr(type(version), "__index__"):
+        version = operator.index(version)  # once: the module gets the int
     if isinstance(version, int) and version > _NIBBLE_MAX:
         _native.version(uuid_value, layout)  # raises what is_rfc raises for them
         return False

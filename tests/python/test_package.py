@@ -19,8 +19,24 @@ from corvane import sqlserver
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
 
 
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
 def test_version_is_the_library_version_and_the_wheel_version():
     assert corvane.__version__ == corvane.native_version() == importlib.metadata.version("corvane")
+
+
+def test_the_changelog_names_this_version_as_the_latest_release():
+    with open(os.path.join(ROOT, "CHANGELOG.md"), encoding="utf-8") as changelog:
+        releases = re.findall(r"^## \[(\d+\.\d+\.\d+)\] - \d{4}-\d\d-\d\d$", changelog.read(), re.MULTILINE)
+    assert releases and releases[0] == corvane.__version__, releases
+
+
+def test_submodules_are_reachable_after_a_plain_import():
+    # As the docs write it: `import corvane`, then `corvane.sqlserver.to_driver(...)`.
+    code = "import corvane, uuid; print(corvane.sqlserver.to_driver(uuid.UUID(int=1)))"
+    result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
+    assert result.stdout == f"{sqlserver.to_driver(uuid.UUID(int=1))}\n"
 
 
 def test_layout_members_go_wherever_a_layout_does():
@@ -90,11 +106,24 @@ def test_is_rfc_checks_uuid_and_layout_whatever_the_version(arguments, error):
     assert len(raised) == 1, raised  # the same text for versions inside and past the nibble
 
 
+class Index:
+    """An integer-like version, as numpy's integers are."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
 def test_is_rfc_answers_versions_past_the_nibble_false_once_arguments_are_good():
     sql7 = corvane.v7_to_sql_order(corvane.new_v7())
-    for version in (16, 255, 256, 2**70):
+    for version in (16, 255, 256, 2**70, Index(300), Index(2**70)):
         assert corvane.is_rfc(corvane.new_v7(), version) is False
         assert corvane.is_rfc(sql7, version, corvane.Layout.SQL) is False
+    assert corvane.is_rfc(corvane.new_v7(), Index(7)) is True
+    with pytest.raises(OverflowError):
+        corvane.is_rfc(corvane.new_v7(), Index(-1))
 
 
 @pytest.mark.parametrize("function", [sqlserver.to_driver, sqlserver.from_driver])
