@@ -129,15 +129,17 @@ class ShellRunner:
             folder.cleanup()
         self._folders.clear()
 
-    def _run(self, script: str, folder: str) -> subprocess.CompletedProcess[str]:
+    def _run(self, script: str, folder: str, shown: bool) -> subprocess.CompletedProcess[str]:
+        """Runs `script`; its stdout and stderr together when they are `shown`, else
+        stderr alone (a script may print a million lines)."""
         env = dict(os.environ, PATH=os.path.dirname(sys.executable) + os.pathsep + os.environ.get("PATH", ""))
         return subprocess.run(
             ["bash", "-o", "pipefail", "-c", script],
             cwd=folder,
             env=env,
             stdin=subprocess.DEVNULL,
-            stdout=subprocess.PIPE,
-            stderr=subprocess.STDOUT,
+            stdout=subprocess.PIPE if shown else subprocess.DEVNULL,
+            stderr=subprocess.STDOUT if shown else subprocess.PIPE,
             text=True,
             timeout=300,
         )
@@ -147,14 +149,14 @@ class ShellRunner:
         folder = self.folder(example.document)
         if not any(line.startswith(_PROMPT) for line in source.splitlines()):
             # A script: every command must succeed; what it prints is not shown.
-            result = self._run("set -e\n" + source, folder)
+            result = self._run("set -e\n" + source, folder, shown=False)
             if result.returncode != 0:
-                return f"the script failed with status {result.returncode}:\n{result.stdout}"
+                return f"the script failed with status {result.returncode}:\n{result.stderr}"
             return None
         preceding = example.document.text[: example.start].rstrip().splitlines()
         by_shape = bool(preceding) and preceding[-1].strip() == SHAPE_DIRECTIVE
         for command, shown in _session(source):
-            got = self._run(command, folder).stdout.splitlines()
+            got = self._run(command, folder, shown=True).stdout.splitlines()
             same = [_shape(x) for x in got] == [_shape(x) for x in shown] if by_shape else got == shown
             if not same:
                 expected = "\n".join(shown)
