@@ -920,7 +920,7 @@ USAGE_ERRORS = [
     (["new", "7", "--format", "base64"], "invalid choice"),
     (["new", "7", GOOD], "unrecognized arguments"),
     (["inspect", "--layout", "little"], "invalid choice"),
-    (["inspect", GOOD, "--bogus"], "unrecognized arguments: --bogus"),
+    (["inspect", GOOD, "--bogus"], "unrecognized arguments: '--bogus'"),
     (["convert", "to-sql", GOOD], "one of the arguments --v6 --v7 is required"),
     (["convert", "to-sql", "--v6", "--v7", GOOD], "not allowed with"),
     (["convert", "sideways", "--v7", GOOD], "invalid choice"),
@@ -955,6 +955,9 @@ USAGE_ERRORS += [
     (["new", "7", "--at", f"+{'1' * 4301}-01-01T00:00:00Z"], "time out of range for version 7: '+111"),
     (["new", "5", "--namespace", LONG_DIGITS, "--name", "a"], "not a namespace"),
     (["new", "5", "--namespace", "0190-163d-8694-739baea5-966c26f8ad91", "--name", "a"], "not a namespace"),
+    (["new", "7", "--format", "x" * 5000], "invalid choice: 'xxx"),
+    (["new", "7" * 5000], "invalid choice: '777"),
+    (["inspect", "--" + "x" * 5000], "unrecognized arguments: '--xxx"),
 ]
 
 
@@ -967,7 +970,7 @@ def test_usage_errors_exit_2_with_the_usage_of_their_command(capsys, monkeypatch
     # one prefix for every error.
     command = f"usage: corvane {argv[0]} [-h]" if argv else "usage: corvane [-h]"
     assert usage.startswith(command) and last.startswith("corvane: error: ") and message in last, err
-    assert "Traceback" not in err
+    assert "Traceback" not in err and len(last) < 300  # a value of any length is quoted cut short
 
 
 def test_a_count_with_many_leading_zeros_is_its_value(capsys, monkeypatch):

@@ -46,7 +46,7 @@ def is_internal_failure(error: BaseException) -> bool:
     return kind.__module__ == "corvane._native" and kind.__qualname__ == "InternalFailure"
 
 
-_LONGEST_SHOWN = 80
+LONGEST_SHOWN = 80
 
 
 def _escaped(char: str) -> str:
@@ -60,9 +60,12 @@ def _escaped(char: str) -> str:
     return char.encode("unicode_escape").decode("ascii")
 
 
+def cut_short(text: str) -> str:
+    """`text`, or its start and "..." when it is longer than an error line shows."""
+    return text if len(text) <= LONGEST_SHOWN else text[: LONGEST_SHOWN - 3] + "..."
+
+
 def shown(text: str) -> str:
     """The input as quoted in an error message: in single quotes, anything that is not
     printable escaped (bytes that were not UTF-8 as \\xNN), cut short if long."""
-    if len(text) > _LONGEST_SHOWN:
-        text = text[: _LONGEST_SHOWN - 3] + "..."
-    return "'" + "".join(map(_escaped, text)) + "'"
+    return "'" + "".join(map(_escaped, cut_short(text))) + "'"

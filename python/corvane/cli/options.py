@@ -3,13 +3,14 @@
 from __future__ import annotations
 
 import argparse
+import re
 from typing import Any, NoReturn
 
 import corvane
 
 from .facts import LAYOUTS
 from .formatting import FORMATS
-from .exit_status import ShowText, UsageError
+from .exit_status import LONGEST_SHOWN, ShowText, UsageError, cut_short
 
 _MAIN_EPILOG = """\
 examples:
@@ -97,6 +98,10 @@ examples:
 """
 
 
+# A value argparse quotes in a message, when it is longer than an error line shows.
+_LONG_QUOTED = re.compile(rf"'([^']{{{LONGEST_SHOWN + 1},}})'")
+
+
 class _ShowHelp(argparse.Action):
     def __init__(self, option_strings: list[str], dest: str) -> None:
         super().__init__(option_strings, dest=argparse.SUPPRESS, nargs=0, help="show this help message and exit")
@@ -124,6 +129,8 @@ class Parser(argparse.ArgumentParser):
         self.add_argument("-h", "--help", action=_ShowHelp)
 
     def error(self, message: str) -> NoReturn:
+        # argparse quotes the values it refuses whole, whatever their length.
+        message = _LONG_QUOTED.sub(lambda value: f"'{cut_short(value[1])}'", message)
         raise UsageError(message, self.format_usage())
 
 

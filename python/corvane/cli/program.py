@@ -19,6 +19,7 @@ from .exit_status import (
     ShowText,
     UsageError,
     is_internal_failure,
+    shown,
 )
 from .streams import binary_stdin, binary_stdout, report, silence_stdout, write_text
 
@@ -31,7 +32,7 @@ def _parse(parser: argparse.ArgumentParser, subparsers: dict[str, Parser], argv:
     options_end = extra.index("--") if "--" in extra else len(extra)
     before, after = extra[:options_end], extra[options_end + 1 :]
     if extra and (args.command == "new" or any(item.startswith("-") for item in before)):
-        subparsers[args.command].error(f"unrecognized arguments: {' '.join(extra)}")
+        raise UsageError(f"unrecognized arguments: {shown(' '.join(extra))}", subparsers[args.command].format_usage())
     if extra:
         args.uuids = args.uuids + before + after
     return args
