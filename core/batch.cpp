@@ -32,26 +32,11 @@ namespace {
 // shifted out.
 inline void expand_v7(std::uint8_t* buffer, std::size_t first, std::size_t last, std::uint64_t t,
                       std::uint32_t v_first) noexcept {
-    if constexpr (kLittleEndian) {
-        // Little-endian words hold the bytes in memory order, so each half of a UUID is put
-        // together in place: only the two 16-bit counter pieces need their bytes swapped,
-        // and the random bytes move up two places with one shift.
-        const std::uint64_t time_word = __builtin_bswap64(t << 16 | 0x7000);
-        for (std::size_t i = last; i-- > first;) {
-            const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
-            const std::uint64_t random = load_native64(buffer + 6 * i) << 16;
-            const std::uint16_t high_bits = __builtin_bswap16(static_cast<std::uint16_t>(v >> 14 & 0x0FFF));
-            const std::uint16_t low_bits = __builtin_bswap16(static_cast<std::uint16_t>(0x8000 | (v & 0x3FFF)));
-            store_native64(buffer + 16 * i, time_word | std::uint64_t{high_bits} << 48);
-            store_native64(buffer + 16 * i + 8, random | low_bits);
-        }
-    } else {
-        for (std::size_t i = last; i-- > first;) {
-            const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
-            const std::uint64_t random = load_be64(buffer + 6 * i) >> 16;
-            store_be64(buffer + 16 * i, t << 16 | 0x7000 | (v >> 14 & 0x0FFF));
-            store_be64(buffer + 16 * i + 8, std::uint64_t{0x8000 | (v & 0x3FFF)} << 48 | random);
-        }
+    for (std::size_t i = last; i-- > first;) {
+        const std::uint32_t v = v_first + static_cast<std::uint32_t>(i);
+        const std::uint64_t random = load_be64(buffer + 6 * i) >> 16;
+        store_be64(buffer + 16 * i, fields::v7_high(t, v));
+        store_be64(buffer + 16 * i + 8, std::uint64_t{fields::v7_variant_counter(v)} << 48 | random);
     }
 }
 

@@ -31,7 +31,7 @@ std::size_t format_generation_error(GenerationResult result, char* buf, std::siz
         }
         case Status::CountTooLarge: {
             TextWriter w(buf, size);
-            w.put("batch count exceeds the 26-bit counter space (67108864 per call)");
+            w.put(kCountTooLargeText);
             return w.finish();
         }
         case Status::Ok:

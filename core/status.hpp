@@ -24,6 +24,9 @@ struct [[nodiscard]] GenerationResult {
     constexpr bool ok() const noexcept { return status == Status::Ok; }
 };
 
+// The text of CountTooLarge, which the Python module raises as it is.
+inline constexpr char kCountTooLargeText[] = "batch count exceeds the 26-bit counter space (67108864 per call)";
+
 // Writes the message text of a failed result into buf (always NUL-terminated, cut to fit)
 // and returns the length of the full text.
 std::size_t format_generation_error(GenerationResult result, char* buf, std::size_t size) noexcept;

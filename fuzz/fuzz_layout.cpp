@@ -6,14 +6,10 @@
 #include "inspect.hpp"
 #include "layout.hpp"
 #include "reference.hpp"
+#include "require.hpp"
 #include "timestamp.hpp"
 
 namespace {
-
-#define REQUIRE(cond) \
-    do {              \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 std::uint32_t read32(const std::uint8_t* p) {
     std::uint32_t v;

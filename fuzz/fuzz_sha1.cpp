@@ -7,13 +7,9 @@
 #include <cstring>
 
 #include "sha1.hpp"
+#include "require.hpp"
 
 namespace {
-
-#define REQUIRE(cond)                  \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 using corvane::detail::sha1_form;
 

@@ -15,15 +15,11 @@
 #include <unistd.h>
 
 #include "batch.hpp"
+#include "require.hpp"
 #include "uuid_constants.hpp"
 #include "sequence_state.hpp"
 
 namespace {
-
-#define REQUIRE(cond)                  \
-    do {                               \
-        if (!(cond)) __builtin_trap(); \
-    } while (0)
 
 constexpr std::uint64_t kTimeLimit = std::uint64_t{1} << 48;
 constexpr std::uint32_t kMaxBatch = std::uint32_t{1} << 26;

@@ -3,16 +3,16 @@
 # stable-ABI wheel with cmake/toolchains/aarch64-linux-gnu.cmake, and runs them under
 # qemu-aarch64. Everything the target needs at run time (its C and C++ runtimes, CPython
 # 3.11, OpenSSL, libuuid, GoogleTest) comes from Debian's arm64 packages, unpacked into
-# build/aarch64/sysroot; nothing is installed over the host's own packages.
+# build/aarch64-target/sysroot; nothing is installed over the host's own packages.
 # scripts/test.sh calls it; it also runs alone: bash scripts/test_aarch64.sh
 source "$(dirname "$0")/setup.sh"
 
 started=$SECONDS
 step() { printf '\n== aarch64: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 
-root=$PWD/build/aarch64
+root=$PWD/build/aarch64-target
 sysroot=$root/sysroot
-build=$root/build
+build=$PWD/build/aarch64
 toolchain=$PWD/cmake/toolchains/aarch64-linux-gnu.cmake
 
 # --- The arm64 sysroot ----------------------------------------------------------------
@@ -43,23 +43,14 @@ cc "${launcher_flags[@]}" -o "$root/bin/qemu-run" tests/cross/qemu_launcher.c
 cc "${launcher_flags[@]}" -DGUEST="\"$sysroot/usr/bin/python3.11\"" -o "$sysroot/usr/bin/python3" tests/cross/qemu_launcher.c
 
 # --- Library, C++ suites and C consumer -------------------------------------------------
-step "cross-build"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVANE_WERROR=ON \
-  -DCORVANE_BUILD_TESTS=ON -DCORVANE_BUILD_PYTHON=ON -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_AARCH64_SYSROOT="$sysroot" \
-  -DCMAKE_CROSSCOMPILING_EMULATOR="$root/bin/qemu-run" \
-  -DPython_EXECUTABLE="$PWD/.venv/bin/python" -DPython_INCLUDE_DIR="$sysroot/usr/include/python3.11" >/dev/null
-cmake --build "$build"
-
-step "C++ suites and C consumer under qemu"
+step "cross-build, and the C++ suites and C consumer under qemu"
+cmake --workflow --preset aarch64
 # The accelerated SHA-1 form is really in the library: its five instruction kinds appear
 # in the disassembly of the ARMv8 block function.
 disassembly=$(aarch64-linux-gnu-objdump -d --no-show-raw-insn "$build/core/libcorvane.so")
 for insn in sha1c sha1p sha1m sha1h sha1su0 sha1su1; do
   grep -qw "$insn" <<<"$disassembly" || { echo "libcorvane.so holds no $insn instruction" >&2; exit 1; }
 done
-# qemu's default processor has the SHA-1 instructions, while the /proc/cpuinfo it shows
-# is the host's: the dispatch test is told which form to expect.
-CORVANE_TEST_SHA1_FORM=accelerated ctest --test-dir "$build" --output-on-failure -j2
 
 # --- The wheel and the Python suite --------------------------------------------------------
 step "wheel"
@@ -87,31 +78,14 @@ grep -E '^(pytest|hypothesis|psycopg|SQLAlchemy|Django|pydantic|orjson)\b' scrip
   >"$root/requirements.txt"
 python -m pip download -q --only-binary=:all: --platform manylinux2014_aarch64 --python-version 3.11 \
   --implementation cp -d "$root/wheels" -r "$root/requirements.txt"
-python - "$venv" "$root"/wheels/*.whl "$wheel" <<'PY'
-import sys
-from installer import install
-from installer.destinations import SchemeDictionaryDestination
-from installer.sources import WheelFile
-
-venv, wheels = sys.argv[1], sys.argv[2:]
-site = f"{venv}/lib/python3.11/site-packages"
-scheme = {"purelib": site, "platlib": site, "scripts": f"{venv}/bin", "data": venv,
-          "headers": f"{venv}/include/site/python3.11"}
-destination = SchemeDictionaryDestination(scheme, interpreter=f"{venv}/bin/python", script_kind="posix")
-for path in wheels:
-    with WheelFile.open(path) as source:
-        install(source, destination, {"INSTALLER": b"scripts/test_aarch64.sh\n"})
-PY
+python scripts/install_wheels.py "$venv" 3.11 "$root"/wheels/*.whl "$wheel"
 python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/site-packages" >/dev/null
 
-# Left out: mypy and stubtest, which check the package's Python files and stubs, the same
-# on every architecture, and run in the x86-64 suite.
+# Left out: the type checks (mypy and stubtest), which check the package's Python files and
+# stubs, the same on every architecture, and run in the x86-64 suite.
 # The integration tests' throwaway PostgreSQL server is the host's own, which the emulated
 # interpreter starts like any program.
 CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
-  --deselect tests/python/test_package.py::test_stubs_are_installed_and_agree_with_the_runtime \
-  --deselect tests/python/test_package.py::test_typical_use_passes_mypy_strict_and_runs \
-  --deselect tests/python/test_package.py::test_misuse_is_reported_on_every_marked_line
+  "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not typecheck" tests/python
 
 step "done"

@@ -7,7 +7,6 @@ back as ``uuid.UUID`` and timestamps as aware UTC ``datetime.datetime`` objects.
 v7 value can be held in; its members are ints, so they go wherever a layout does.
 """
 
-import enum
 import operator
 import os
 import uuid
@@ -43,20 +42,11 @@ from ._native import (  # noqa: E402
     version,
 )
 
-__version__: str = native_version()
-
-
-class Layout(enum.IntEnum):
-    """The byte order a UUID is held in."""
-
-    RFC = 1
-    """RFC 9562 order: what every UUID tool reads and what corvane mints."""
-    SQL = 2
-    """The order under which SQL Server's ``uniqueidentifier`` sorts v6 and v7 by time."""
-
-
-from ._bounds import v7_bounds  # noqa: E402  (it needs Layout)
 from . import sqlserver  # noqa: E402  (corvane.sqlserver after a plain `import corvane`)
+from ._bounds import v7_bounds  # noqa: E402
+from ._layout import Layout  # noqa: E402
+
+__version__: str = native_version()
 
 
 _NIBBLE_MAX = 15

@@ -6,9 +6,8 @@ import operator
 import uuid
 from typing import SupportsIndex
 
-from . import Layout, _native
-
-_V7_MILLIS_LIMIT = 1 << 48
+from . import _native
+from ._layout import V7_MAX_MILLIS, Layout
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 _ONE_MS = datetime.timedelta(milliseconds=1)
 
@@ -34,7 +33,7 @@ def _unix_millis(name: str, moment: Moment) -> int:
                 f"argument '{name}': must be Unix milliseconds (int) or an aware datetime, "
                 f"not {type(moment).__name__}"
             ) from None
-    if not 0 <= millis < _V7_MILLIS_LIMIT:
+    if not 0 <= millis <= V7_MAX_MILLIS:
         raise ValueError(f"{name} must be non-negative and fit within 48 bits, not {millis} ms")
     return millis
 

@@ -9,7 +9,7 @@ namespace {
 
 constexpr std::string_view kV6Range = "unix_millis does not fit the 60-bit v6 timestamp field";
 constexpr std::string_view kV7Range = "unix_millis must be non-negative and fit within 48 bits";
-constexpr std::string_view kCountTooLarge = "batch count exceeds the 26-bit counter space (67108864 per call)";
+constexpr std::string_view kCountTooLarge = kCountTooLargeText;
 
 // The random-source message names the core operation, as a C caller knows it.
 constexpr std::string_view random_failure(Minting op) noexcept {

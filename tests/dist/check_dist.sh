@@ -64,14 +64,8 @@ echo "installing the source distribution with the system's PATH ($system_cmake)"
 PATH="$work/sdist-venv/bin:/usr/bin:/bin" "$work/sdist-venv/bin/python" -m pip install -q "$sdist" >"$work/sdist-install.log" 2>&1 ||
   { cat "$work/sdist-install.log" >&2; fail "pip could not build and install the source distribution"; }
 minted=$("$work/sdist-venv/bin/corvane" new 7 -n 2)
-"$work/sdist-venv/bin/python" - "$minted" <<'PY' || fail "the package built from the source distribution does not work"
-import sys, uuid
-import corvane
-values = [uuid.UUID(line) for line in sys.argv[1].split()]
-assert len(values) == 2 and values[0] < values[1] and {v.version for v in values} == {7}, values
-assert corvane.v7_unix_millis(corvane.new_v7(1_797_292_800_000)) == 1_797_292_800_000
-assert "sdist-venv" in corvane.__file__, corvane.__file__
-PY
+"$work/sdist-venv/bin/python" "$(dirname "$0")/check_installed.py" "$minted" sdist-venv ||
+  fail "the package built from the source distribution does not work"
 
 # --- the wheel -------------------------------------------------------------------------
 name=$(basename "$wheel" .whl)

@@ -16,7 +16,7 @@ import corvane
 import pgserver
 from cexports import CBytes, c_exports  # noqa: F401  (CBytes is shared with the tests)
 from corvane import _native
-from corvane.cli.times import V6_MAX_MILLIS  # noqa: F401  (shared with the tests)
+from corvane._layout import V6_MAX_MILLIS  # noqa: F401  (shared with the tests)
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 

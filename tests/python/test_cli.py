@@ -26,7 +26,7 @@ from corvane import cli, sqlserver
 from corvane.cli import minting, reading, reorder, times
 from corvane.cli.exit_status import DataError
 from corvane.cli.facts import LAYOUTS
-from corvane.cli.times import V6_MAX_MILLIS, V7_MAX_MILLIS
+from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 
 from conftest import GREGORIAN_OFFSET
 from uuid_fields import v7_counter
@@ -425,6 +425,7 @@ def peak_rss_kib(*argv):
     return int(proc.stdout)
 
 
+@pytest.mark.rss
 @pytest.mark.parametrize("options", [["7"], ["7", "--sql"], ["6", "--format", "hex"]])
 def test_new_memory_stays_flat_whatever_the_count(options):
     # The baseline already runs several full chunks, so both runs hold the same

@@ -4,7 +4,6 @@ own view (gc objects, traced allocations); this looks at the whole process, wher
 buffer the library or the module forgot to free would show even though no Python object
 holds it."""
 
-import os
 import sys
 
 import pytest
@@ -12,10 +11,7 @@ import pytest
 import rss
 from conftest import run_function
 
-# AddressSanitizer holds freed memory in quarantine and grows the heap its own way, so
-# resident size says nothing about leaks under it (its runs rely on valgrind instead).
-pytestmark = pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
-                                reason="resident size is not a leak measure under AddressSanitizer")
+pytestmark = pytest.mark.rss
 
 
 # Each measurement runs in a fresh interpreter (the functions below run there): in a

@@ -1,21 +1,14 @@
-"""Times as the command reads them (`--at`) and writes them (ISO 8601 UTC).
-
-The last millisecond of each version is read from the library itself: the time of a
-value whose timestamp bits are all set.
-"""
+"""Times as the command reads them (`--at`) and writes them (ISO 8601 UTC)."""
 
 from __future__ import annotations
 
 import datetime
 import re
-import uuid
 
-import corvane
+from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 
 from .exit_status import UsageError, shown
 
-V6_MAX_MILLIS: int = corvane.v6_unix_millis(uuid.UUID("ffffffff-ffff-6fff-8000-000000000000"))
-V7_MAX_MILLIS: int = corvane.v7_unix_millis(uuid.UUID("ffffffff-ffff-7000-8000-000000000000"))
 MAX_MILLIS = {6: V6_MAX_MILLIS, 7: V7_MAX_MILLIS}
 
 _UTC = datetime.timezone.utc
