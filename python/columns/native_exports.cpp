@@ -6,6 +6,19 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+// glibc 2.34 moved dlopen, dlsym and dlclose into libc under new symbol versions; bound to
+// those, the module would need glibc 2.34 where the rest of the wheel needs 2.25. Their
+// first versions resolve on every glibc: from libc since 2.34, and before that from
+// libdl, which CPython itself loads extension modules through and so has always loaded.
+#if defined(__GLIBC__) && defined(__x86_64__)
+__asm__(".symver dlopen,dlopen@GLIBC_2.2.5");
+__asm__(".symver dlsym,dlsym@GLIBC_2.2.5");
+__asm__(".symver dlclose,dlclose@GLIBC_2.2.5");
+#elif defined(__GLIBC__) && defined(__aarch64__)
+__asm__(".symver dlopen,dlopen@GLIBC_2.17");
+__asm__(".symver dlsym,dlsym@GLIBC_2.17");
+__asm__(".symver dlclose,dlclose@GLIBC_2.17");
+#endif
 #endif
 
 namespace corvane::columns {
