@@ -47,6 +47,15 @@ class RaisingInt:
         raise self.error(self.message)
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "dataframes: needs pyarrow and the data stacks columns go to (numpy, DuckDB, Polars, pandas, Dask, "
+        "PySpark with a Java runtime); stages that emulate another processor leave them out, since those "
+        "native wheels and the JVM under qemu-user would take longer than the rest of the suite",
+    )
+
+
 @pytest.fixture(scope="session")
 def native():
     return _native

@@ -10,9 +10,19 @@ import pytest
 import corvane
 from conftest import integration_import
 
-pa = integration_import("pyarrow")
-pc = integration_import("pyarrow.compute")
-arrow = integration_import("corvane.arrow")
+pytestmark = pytest.mark.dataframes
+
+
+
+# Imported by fixtures, so that a run that leaves the dataframes marker out never needs them.
+@pytest.fixture(scope="module")
+def pa():
+    return integration_import("pyarrow")
+
+
+@pytest.fixture(scope="module")
+def arrow(pa):
+    return integration_import("corvane.arrow")
 
 AT = 1_700_000_000_000
 
@@ -24,15 +34,15 @@ def uuids(column):
 @pytest.mark.parametrize(
     "make, version",
     [
-        (lambda: arrow.v4_array(100), 4),
-        (lambda: arrow.v6_array(100, AT), 6),
-        (lambda: arrow.v7_array(100, AT), 7),
-        (lambda: arrow.v6_array_at(pa.array(range(AT, AT + 100))), 6),
-        (lambda: arrow.v7_array_at(pa.array(range(AT, AT + 100))), 7),
+        (lambda pa, arrow: arrow.v4_array(100), 4),
+        (lambda pa, arrow: arrow.v6_array(100, AT), 6),
+        (lambda pa, arrow: arrow.v7_array(100, AT), 7),
+        (lambda pa, arrow: arrow.v6_array_at(pa.array(range(AT, AT + 100))), 6),
+        (lambda pa, arrow: arrow.v7_array_at(pa.array(range(AT, AT + 100))), 7),
     ],
 )
-def test_columns_are_arrow_uuid_arrays_of_their_version(make, version):
-    column = make()
+def test_columns_are_arrow_uuid_arrays_of_their_version(pa, arrow, make, version):
+    column = make(pa, arrow)
     assert column.type == pa.uuid() and len(column) == 100 and column.null_count == 0
     values = uuids(column)
     assert len(set(values)) == 100 and {v.version for v in values} == {version}
@@ -40,7 +50,7 @@ def test_columns_are_arrow_uuid_arrays_of_their_version(make, version):
         assert values == sorted(values)
 
 
-def test_v7_array_shares_the_counter_with_new_v7():
+def test_v7_array_shares_the_counter_with_new_v7(pa, arrow):
     before = corvane.new_v7(AT)
     column = arrow.v7_array(1000, AT)
     after = corvane.new_v7(AT)
@@ -48,7 +58,7 @@ def test_v7_array_shares_the_counter_with_new_v7():
 
 
 @pytest.mark.parametrize("unit, per_milli", [("s", None), ("ms", 1), ("us", 1000), ("ns", 1_000_000)])
-def test_v7_array_at_takes_timestamps_of_any_unit(unit, per_milli):
+def test_v7_array_at_takes_timestamps_of_any_unit(pa, arrow, unit, per_milli):
     millis = [AT, AT + 1, AT + 1, AT + 1500, AT + 3_600_000]
     if per_milli is None:
         raw = [m // 1000 for m in millis]
@@ -61,7 +71,7 @@ def test_v7_array_at_takes_timestamps_of_any_unit(unit, per_milli):
     assert uuids(column) == sorted(uuids(column))
 
 
-def test_null_times_give_null_uuids_and_the_rest_stay_ordered():
+def test_null_times_give_null_uuids_and_the_rest_stay_ordered(pa, arrow):
     times = pa.chunked_array([[None, AT, None], [AT, AT + 2, None]], type=pa.int64())
     for make, read in ((arrow.v7_array_at, arrow.v7_timestamps), (arrow.v6_array_at, arrow.v6_timestamps)):
         column = make(times)
@@ -71,12 +81,12 @@ def test_null_times_give_null_uuids_and_the_rest_stay_ordered():
     assert valid == sorted(valid) and len(set(valid)) == 3
 
 
-def test_a_sliced_times_column_is_read_from_its_offset():
+def test_a_sliced_times_column_is_read_from_its_offset(pa, arrow):
     times = pa.array(range(AT, AT + 20)).slice(7, 5)
     assert arrow.v7_timestamps(arrow.v7_array_at(times)).cast(pa.int64()).to_pylist() == list(range(AT + 7, AT + 12))
 
 
-def test_timestamps_are_utc_milliseconds_of_each_row():
+def test_timestamps_are_utc_milliseconds_of_each_row(pa, arrow):
     column = arrow.v7_array_at(pa.array([0, AT, (1 << 48) - 2]))
     stamps = arrow.v7_timestamps(column)
     assert stamps.type == pa.timestamp("ms", tz="UTC")
@@ -86,14 +96,11 @@ def test_timestamps_are_utc_milliseconds_of_each_row():
 
 
 @pytest.mark.parametrize(
-    "to_sql, from_sql, one",
-    [
-        (arrow.v7_to_sql_order, arrow.v7_from_sql_order, corvane.v7_to_sql_order),
-        (arrow.v6_to_sql_order, arrow.v6_from_sql_order, corvane.v6_to_sql_order),
-    ],
+    "version, one", [(7, corvane.v7_to_sql_order), (6, corvane.v6_to_sql_order)]
 )
-def test_sql_order_moves_every_row_and_back(to_sql, from_sql, one):
-    column = arrow.v7_array(50).slice(10, 30) if one is corvane.v7_to_sql_order else arrow.v6_array(30)
+def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
+    to_sql, from_sql = getattr(arrow, f"v{version}_to_sql_order"), getattr(arrow, f"v{version}_from_sql_order")
+    column = arrow.v7_array(50).slice(10, 30) if version == 7 else arrow.v6_array(30)
     moved = to_sql(column)
     assert moved.type == pa.uuid()
     assert uuids(moved) == [one(v) for v in uuids(column)]
@@ -105,21 +112,21 @@ def test_sql_order_moves_every_row_and_back(to_sql, from_sql, one):
 @pytest.mark.parametrize(
     "call, error, message",
     [
-        (lambda: arrow.v7_array_at(pa.array([1.5])), TypeError, "times must be an integer or timestamp column, not double"),
-        (lambda: arrow.v7_array_at([AT]), TypeError, "times must be a pyarrow Array or ChunkedArray, not list"),
-        (lambda: arrow.v7_array_at(pa.array([AT, -1])), ValueError, r"unix_millis\[1\] must be non-negative"),
-        (lambda: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
-        (lambda: arrow.v7_array(1, 1 << 48), ValueError, "unix_millis must be non-negative and fit within 48 bits"),
-        (lambda: arrow.v7_timestamps(pa.array([b"12345678"], pa.binary(8))), TypeError,
+        (lambda pa, arrow: arrow.v7_array_at(pa.array([1.5])), TypeError, "times must be an integer or timestamp column, not double"),
+        (lambda pa, arrow: arrow.v7_array_at([AT]), TypeError, "times must be a pyarrow Array or ChunkedArray, not list"),
+        (lambda pa, arrow: arrow.v7_array_at(pa.array([AT, -1])), ValueError, r"unix_millis\[1\] must be non-negative"),
+        (lambda pa, arrow: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
+        (lambda pa, arrow: arrow.v7_array(1, 1 << 48), ValueError, "unix_millis must be non-negative and fit within 48 bits"),
+        (lambda pa, arrow: arrow.v7_timestamps(pa.array([b"12345678"], pa.binary(8))), TypeError,
          r"expected an arrow.uuid or fixed_size_binary\[16\] column, not fixed_size_binary\[8\]"),
     ],
 )
-def test_bad_columns_are_refused(call, error, message):
+def test_bad_columns_are_refused(pa, arrow, call, error, message):
     with pytest.raises(error, match=message):
-        call()
+        call(pa, arrow)
 
 
-def test_parquet_round_trip_keeps_the_uuid_logical_type(tmp_path):
+def test_parquet_round_trip_keeps_the_uuid_logical_type(pa, arrow, tmp_path):
     pq = integration_import("pyarrow.parquet")
     table = pa.table({"id": arrow.v7_array(1000), "n": pa.array(range(1000))})
     path = tmp_path / "ids.parquet"
@@ -141,7 +148,7 @@ def duck():
         yield connection
 
 
-def test_duckdb_reads_an_arrow_uuid_column_as_uuid_in_minting_order(duck):
+def test_duckdb_reads_an_arrow_uuid_column_as_uuid_in_minting_order(pa, arrow, duck):
     minted = arrow.v7_array(2000, AT)  # one millisecond: only the counter orders them
     shuffled = list(range(len(minted)))
     random.Random(7).shuffle(shuffled)
@@ -154,7 +161,7 @@ def test_duckdb_reads_an_arrow_uuid_column_as_uuid_in_minting_order(duck):
     assert as_text == uuids(minted)
 
 
-def test_v7_bounds_between_selects_exactly_duckdbs_time_range(duck):
+def test_v7_bounds_between_selects_exactly_duckdbs_time_range(pa, arrow, duck):
     rng = random.Random(11)
     millis = sorted(AT + rng.randrange(0, 50) for _ in range(3000))
     duck.register("ids", pa.table({"id": arrow.v7_array_at(pa.array(millis))}))
@@ -173,7 +180,7 @@ def test_v7_bounds_between_selects_exactly_duckdbs_time_range(duck):
 # Polars and pandas
 
 
-def test_polars_takes_the_column_and_gives_back_its_bytes():
+def test_polars_takes_the_column_and_gives_back_its_bytes(pa, arrow):
     pl = integration_import("polars")
     column = arrow.v7_array(500)
     frame = pl.from_arrow(pa.table({"id": column}))
@@ -182,7 +189,7 @@ def test_polars_takes_the_column_and_gives_back_its_bytes():
     assert pa.ExtensionArray.from_storage(pa.uuid(), back).equals(column)
 
 
-def test_pandas_holds_the_column_as_an_arrow_uuid_dtype():
+def test_pandas_holds_the_column_as_an_arrow_uuid_dtype(pa, arrow):
     pd = integration_import("pandas")
     column = arrow.v7_array_at(pa.array([AT, None, AT + 1]))
     frame = pa.table({"id": column}).to_pandas(types_mapper=pd.ArrowDtype)

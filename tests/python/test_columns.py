@@ -43,7 +43,9 @@ def pyarrow():
     return integration_import("pyarrow")
 
 
-# Writable C-contiguous buffers of ROWS UUIDs, one of each kind users hand in.
+# Writable C-contiguous buffers of ROWS UUIDs, one of each kind users hand in; numpy and
+# pyarrow are among the data stacks.
+DATAFRAME_KINDS = {"numpy uint8", "numpy 2-d complex128", "numpy void16", "pyarrow mutable buffer"}
 BUFFER_KINDS = {
     "bytearray": lambda: bytearray(16 * ROWS),
     "bytearray subclass": lambda: type("Sub", (bytearray,), {})(16 * ROWS),
@@ -59,7 +61,9 @@ BUFFER_KINDS = {
 }
 
 
-@pytest.mark.parametrize("kind", BUFFER_KINDS)
+@pytest.mark.parametrize(
+    "kind", [pytest.param(k, marks=[pytest.mark.dataframes] if k in DATAFRAME_KINDS else []) for k in BUFFER_KINDS]
+)
 def test_fills_take_every_writable_contiguous_buffer(kind):
     for version, fill, args in (
         (4, corvane.fill_v4, ()),
@@ -130,7 +134,8 @@ BAD_INPUTS = [
     (corvane.fill_v7_times, lambda: bytearray(64), times([AT % 2**31] * 4, "i"), TypeError,
      "not format 'i' with items of 4 bytes"),
     (corvane.fill_v7_times, lambda: bytearray(64), bytes(32), TypeError, "not format 'B' with items of 1 bytes"),
-    (corvane.fill_v7_times, lambda: bytearray(64), big_endian_times, TypeError, "not format '>q'"),
+    pytest.param(corvane.fill_v7_times, lambda: bytearray(64), big_endian_times, TypeError, "not format '>q'",
+                 marks=pytest.mark.dataframes),
     (corvane.fill_v6_times, lambda: bytearray(64), [AT] * 4, TypeError,
      "argument 'unix_millis': 'list' object does not support the buffer protocol"),
     (corvane.fill_v7_times, lambda: bytearray(64), times([AT] * 3), ValueError, "unix_millis holds 3 times for 4 UUIDs"),
@@ -154,7 +159,8 @@ BAD_INPUTS = [
 
 
 @pytest.mark.parametrize("fill, make_buffer, arg, error, message", BAD_INPUTS,
-                         ids=[f"{row[0].__name__}-{row[4][:40]}" for row in BAD_INPUTS])
+                         ids=[f"{row.values[0].__name__}-{row.values[4][:40]}" if hasattr(row, "values")
+                              else f"{row[0].__name__}-{row[4][:40]}" for row in BAD_INPUTS])
 def test_bad_inputs_are_refused_before_anything_moves(fill, make_buffer, arg, error, message):
     buffer = make_buffer()
     arg = arg() if callable(arg) else arg
@@ -230,7 +236,7 @@ def test_each_row_carries_its_own_time(counter_far_from_wrap, millis):
 
 
 @PROPERTY
-@given(st.lists(st.integers(0, 5), max_size=200), st.integers(0, V7_LIMIT - 10))
+@given(st.lists(st.integers(0, 5), max_size=200), st.integers(0, V7_LIMIT - 2 - 5 * 200))
 def test_non_decreasing_times_give_strictly_increasing_values_between_new_v7s(counter_far_from_wrap, steps, start):
     millis = [start]
     for step in steps:
@@ -284,6 +290,7 @@ def test_unsorted_times_sort_by_time_then_minting_order(counter_far_from_wrap):
     assert sorted(range(len(values)), key=lambda i: values[i]) == by_time_then_row
 
 
+@pytest.mark.dataframes
 def test_numpy_and_arrow_times_are_read_in_place():
     np = numpy()
     pa = pyarrow()

@@ -13,8 +13,19 @@ import pytest
 
 from conftest import integration_import
 
-pa = integration_import("pyarrow")
-pd = integration_import("pandas")
+pytestmark = pytest.mark.dataframes
+
+
+
+# Imported by fixtures, so that a run that leaves the dataframes marker out never needs them.
+@pytest.fixture(scope="module")
+def pa():
+    return integration_import("pyarrow")
+
+
+@pytest.fixture(scope="module")
+def pd():
+    return integration_import("pandas")
 
 AT = 1_700_000_000_000
 ROWS = 3000
@@ -55,7 +66,7 @@ def row_times():
 
 
 @pytest.mark.parametrize("scheduler", ["threads", "processes"])
-def test_dask_map_partitions_adds_v7_ids(scheduler):
+def test_dask_map_partitions_adds_v7_ids(pa, pd, scheduler):
     dask = integration_import("dask")
     dd = integration_import("dask.dataframe")
     steps = recipe("dask")
