@@ -107,9 +107,10 @@ python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/
 # Left out: mypy and stubtest, which check the package's Python files and stubs, the same
 # on every architecture, and run in the x86-64 suite.
 # The integration tests' throwaway PostgreSQL server is the host's own, which the emulated
-# interpreter starts like any program.
+# interpreter starts like any program. The data stacks (the dataframes marker) run in the
+# x86-64 suite only.
 CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider tests/python \
+  "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not dataframes" tests/python \
   --deselect tests/python/test_package.py::test_stubs_are_installed_and_agree_with_the_runtime \
   --deselect tests/python/test_package.py::test_typical_use_passes_mypy_strict_and_runs \
   --deselect tests/python/test_package.py::test_misuse_is_reported_on_every_marked_line
