@@ -13,8 +13,9 @@ demo=false
 # programs built against it, and Python with its headers and venv for the package.
 apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
 if ! $demo; then
+  # The test toolchain; the Java runtime is for the PySpark tests.
   apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
-                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user)
+                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user openjdk-17-jre-headless)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

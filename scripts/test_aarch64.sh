@@ -84,8 +84,9 @@ python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/
 # Left out: the type checks (mypy and stubtest), which check the package's Python files and
 # stubs, the same on every architecture, and run in the x86-64 suite.
 # The integration tests' throwaway PostgreSQL server is the host's own, which the emulated
-# interpreter starts like any program.
+# interpreter starts like any program. The data stacks (the dataframes marker) run in the
+# x86-64 suite only.
 CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not typecheck" tests/python
+  "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not typecheck and not dataframes" tests/python
 
 step "done"

@@ -1,6 +1,7 @@
 """corvane: fast UUIDs (v4, v5, v6, v7) backed by one native library.
 
-The functions are those of the extension module ``corvane._native``. The type stubs
+The functions are those of the extension modules ``corvane._native`` and
+``corvane._columns`` (fills of any writable buffer). The type stubs
 give each one a short docstring (what editors and type checkers show);
 docs/python-api.md is the full reference, with every error each one raises. UUIDs come
 back as ``uuid.UUID`` and timestamps as aware UTC ``datetime.datetime`` objects. ``Layout`` names the two byte orders a v6 or
@@ -11,36 +12,15 @@ import operator
 import os
 import uuid
 
-from . import _native
+from . import _columns, _native
 
 # The module builds UUID and datetime objects through types it looks up once.
 _native._bind()
 
-from ._native import (  # noqa: E402
-    MAX_V7_BATCH,
-    fill_v6_bytes,
-    fill_v7_bytes,
-    get_timestamp,
-    native_version,
-    new_v4,
-    new_v5,
-    new_v6,
-    new_v6_batch,
-    new_v7,
-    new_v7_batch,
-    v6_from_sql_order,
-    v6_timestamp,
-    v6_to_sql_order,
-    v6_unix_millis,
-    v6_unix_millis_in,
-    v7_from_sql_order,
-    v7_timestamp,
-    v7_to_sql_order,
-    v7_unix_millis,
-    v7_unix_millis_in,
-    variant,
-    version,
-)
+# The public names are those of the extension modules (their __all__) and the package's
+# own below; __init__.pyi declares them all, and stubtest keeps it in step.
+from ._columns import *  # noqa: E402,F403
+from ._native import *  # noqa: E402,F403
 
 from . import sqlserver  # noqa: E402  (corvane.sqlserver after a plain `import corvane`)
 from ._bounds import v7_bounds  # noqa: E402
@@ -52,6 +32,7 @@ __version__: str = native_version()
 _NIBBLE_MAX = 15
 
 
+# In place of the module's own is_rfc, which the star import bound.
 def is_rfc(uuid_value: uuid.UUID, version: int, layout: int = 1) -> bool:
     """Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`.
 
@@ -77,32 +58,7 @@ def library_path() -> str:
     return os.path.abspath(_native.__file__)
 
 
-__all__ = [
-    "new_v4",
-    "new_v5",
-    "new_v6",
-    "new_v7",
-    "new_v6_batch",
-    "new_v7_batch",
-    "fill_v6_bytes",
-    "fill_v7_bytes",
-    "v6_timestamp",
-    "v7_timestamp",
-    "v6_unix_millis",
-    "v7_unix_millis",
-    "v6_unix_millis_in",
-    "v7_unix_millis_in",
-    "version",
-    "variant",
-    "is_rfc",
-    "library_path",
-    "get_timestamp",
-    "v6_to_sql_order",
-    "v6_from_sql_order",
-    "v7_to_sql_order",
-    "v7_from_sql_order",
-    "v7_bounds",
-    "native_version",
-    "MAX_V7_BATCH",
-    "Layout",
-]
+__all__ = ["library_path", "v7_bounds", "Layout"]
+__all__ += _native.__all__
+__all__ += _columns.__all__
+__all__.remove("_bind")

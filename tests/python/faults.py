@@ -3,12 +3,14 @@ start: arming the injector, recording an outcome, reading a v7 counter, the call
 random-source and clock failures the tests look at, and one function per test that returns
 what its test checks. Nothing here imports pytest, whose import reads the clock."""
 
+import array
 import ctypes
 import functools
 import os
 import uuid
 
 from cexports import CBytes, c_exports
+from corvane import _columns as columns
 from corvane import _native as n
 from uuid_fields import v7_counter
 
@@ -52,6 +54,17 @@ RANDOM_FAILURES = {
     "fill_v6_bytes": (lambda: n.fill_v6_bytes(bytearray(48), 5), "uuid_new_v6_batch: random source failure"),
     "new_v7_batch": (lambda: n.new_v7_batch(3, 5), "uuid_new_v7_batch: random source failure"),
     "fill_v7_bytes": (lambda: n.fill_v7_bytes(bytearray(48)), "uuid_new_v7_batch: random source failure"),
+    "fill_v4": (lambda: columns.fill_v4(bytearray(48)), "uuid_new_v4: random source failure"),
+    "fill_v6": (lambda: columns.fill_v6(memoryview(bytearray(48)), 5), "uuid_new_v6_batch: random source failure"),
+    "fill_v7": (lambda: columns.fill_v7(bytearray(48)), "uuid_new_v7_batch: random source failure"),
+    "fill_v6_times": (
+        lambda: columns.fill_v6_times(bytearray(32), memoryview(bytes(16)).cast("q")),
+        "uuid_new_v6_batch: random source failure",
+    ),
+    "fill_v7_times": (
+        lambda: columns.fill_v7_times(bytearray(32), memoryview(bytes(16)).cast("q")),
+        "uuid_new_v7_batch: random source failure",
+    ),
 }
 
 # Every way of calling a function so that it reads the clock.
@@ -190,3 +203,31 @@ def leaks_under_faults():
     injector().corvane_interpose_clock(2, 0, 0)
     found.update({"clock " + name: leaks(call) for name, call in CLOCK_CALLS.items()})
     return found
+
+
+COUNTER_SPACE = 1 << 26
+
+
+def advance_counter_to(before_wrap, at=1_700_000_000_000):
+    """Uses up v7 counter values until the next one taken lies `before_wrap` short of the
+    counter field's wrap."""
+    skip = (COUNTER_SPACE - before_wrap - (v7_counter(n.new_v7(at)) + 1)) % COUNTER_SPACE
+    chunk = bytearray(16 << 20)
+    while skip:
+        step = min(skip, 1 << 20)
+        columns.fill_v7(chunk if step == 1 << 20 else bytearray(16 * step), at)
+        skip -= step
+
+
+def v7_times_across_forced_wraps(cases):
+    """For each [times, before_wrap]: moves the counter so that it wraps `before_wrap`
+    rows into a fill_v7_times call of `times`, makes that call and returns its values in
+    hex. The injector's known stream stands in for the slow random source."""
+    injector().corvane_interpose_entropy_pattern(1)
+    out = []
+    for millis, before_wrap in cases:
+        advance_counter_to(before_wrap)
+        buffer = bytearray(16 * len(millis))
+        columns.fill_v7_times(buffer, array.array("q", millis))
+        out.append(buffer.hex())
+    return out

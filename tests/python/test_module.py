@@ -99,7 +99,8 @@ def test_package_reexports_the_module():
     for name in NAMES:
         if name not in ("_bind", "is_rfc", "MAX_V7_BATCH"):
             assert getattr(corvane, name) is getattr(n, name)
-    assert sorted(corvane.__all__) == sorted(set(NAMES) - {"_bind"} | {"Layout", "v7_bounds", "library_path"})
+    columns = {"fill_v4", "fill_v6", "fill_v7", "fill_v6_times", "fill_v7_times"}
+    assert sorted(corvane.__all__) == sorted(set(NAMES) - {"_bind"} | {"Layout", "v7_bounds", "library_path"} | columns)
 
 
 def test_package_answers_is_rfc_above_the_nibble():

@@ -136,12 +136,16 @@ def test_driver_helpers_refuse_what_is_not_a_uuid(function, argument, type_name)
         function(argument)
 
 
-def test_every_function_has_a_docstring_editors_show():
-    stubs = ast.parse(open(os.path.join(os.path.dirname(corvane.__file__), "_native.pyi")).read())
-    functions = [node for node in stubs.body if isinstance(node, ast.FunctionDef)]
-    assert {f.name for f in functions} == set(corvane._native.__all__) - {"MAX_V7_BATCH"}
+@pytest.mark.parametrize("module", [corvane._native, corvane._columns])
+def test_every_function_has_a_docstring_editors_show(module):
+    stub = os.path.join(os.path.dirname(corvane.__file__), module.__name__.rpartition(".")[2] + ".pyi")
+    functions = [node for node in ast.parse(open(stub).read()).body if isinstance(node, ast.FunctionDef)]
+    # Every public function is in the stubs, and the stubs add only private helpers.
+    assert {f.name for f in functions if f.name in module.__all__} == set(module.__all__) - {"MAX_V7_BATCH"}
+    assert all(f.name in module.__all__ or f.name.startswith("_") for f in functions)
     assert [f.name for f in functions if not ast.get_docstring(f)] == []
-    package_functions = [getattr(corvane, name) for name in corvane.__all__ if name not in corvane._native.__all__]
+    extensions = set(corvane._native.__all__) | set(corvane._columns.__all__)
+    package_functions = [getattr(corvane, name) for name in corvane.__all__ if name not in extensions]
     assert [f for f in package_functions if callable(f) and not f.__doc__] == []
 
 

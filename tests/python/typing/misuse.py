@@ -14,3 +14,5 @@ corvane.get_timestamp(uuid.NAMESPACE_DNS).year  # error
 corvane.new_v7(millis=1)  # error
 corvane.v7_bounds("2024-01-01")  # error
 corvane.v7_bounds(0, 1, corvane.Layout.SQL)  # error
+corvane.fill_v7([0] * 16)  # error
+corvane.fill_v7_times(bytearray(16), [1_700_000_000_000])  # error

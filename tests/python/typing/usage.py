@@ -1,6 +1,7 @@
 """Typical uses of corvane, checked by mypy --strict against the installed stubs and
 also run, so that the keyword names the stubs promise are the ones the module takes."""
 
+import array
 import datetime
 import uuid
 from typing import assert_type
@@ -48,3 +49,12 @@ lo, hi = corvane.v7_bounds(1_700_000_000_000)
 assert_type(lo, uuid.UUID)
 assert_type(corvane.v7_bounds(when, datetime.datetime.now(datetime.timezone.utc), layout=Layout.SQL), tuple[uuid.UUID, uuid.UUID])
 assert lo <= corvane.new_v7(1_700_000_000_000) <= hi
+
+# Fills of any writable buffer, with one time per row.
+column = memoryview(bytearray(16 * 3))
+assert_type(corvane.fill_v7(column, unix_millis=1_700_000_000_000), None)
+assert_type(corvane.fill_v4(buffer=column), None)
+row_times = array.array("q", [1_700_000_000_000, 1_700_000_000_000, 1_700_000_000_001])
+corvane.fill_v7_times(column, row_times)
+corvane.fill_v6_times(buffer=column, unix_millis=row_times)
+assert corvane.v6_unix_millis(uuid.UUID(bytes=bytes(column[32:48]))) == 1_700_000_000_001

@@ -1,0 +1,32 @@
+// The functions of corvane._columns: fills of any writable buffer, and fills with one
+// time per row.
+#pragma once
+
+#include "native/errors.hpp"
+#include "native/python.hpp"
+
+namespace corvane::columns {
+
+// Finds the C exports in the loaded corvane._native file; the module calls it once
+// before it offers any function.
+[[nodiscard]] bool bind_native_exports(py::Error& error) noexcept;
+
+PyObject* fill_v4(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::Error& error) noexcept;
+PyObject* fill_v6(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::Error& error) noexcept;
+PyObject* fill_v7(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::Error& error) noexcept;
+PyObject* fill_v6_times(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                        py::Error& error) noexcept;
+PyObject* fill_v7_times(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                        py::Error& error) noexcept;
+
+// Helpers of corvane.arrow: each row's embedded time into a buffer of 64-bit integers,
+// and rows moved in place into `layout`'s byte order.
+PyObject* read_unix_millis(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                           py::Error& error) noexcept;
+PyObject* reorder(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  py::Error& error) noexcept;
+
+}  // namespace corvane::columns

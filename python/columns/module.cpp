@@ -1,0 +1,71 @@
+// PyInit__columns: finds the C exports of the loaded corvane._native file, then creates
+// the module of column fills.
+#include "column_functions.hpp"
+#include "native/errors.hpp"
+#include "native/python.hpp"
+
+namespace corvane::columns {
+
+namespace {
+
+using py::fast_entry;
+
+constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
+
+template <class F>
+PyCFunction as_cfunction(F entry) noexcept {
+    // The interpreter calls each entry through the signature its flags announce.
+    return reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(entry));
+}
+
+#define CORVANE_FAST(name, doc) {#name, as_cfunction(&fast_entry<&name>), kFast, doc}
+
+PyMethodDef functions[] = {
+    CORVANE_FAST(fill_v4, "fill_v4(buffer)\n--\n\n"),
+    CORVANE_FAST(fill_v6, "fill_v6(buffer, unix_millis=None)\n--\n\n"),
+    CORVANE_FAST(fill_v7, "fill_v7(buffer, unix_millis=None)\n--\n\n"),
+    CORVANE_FAST(fill_v6_times, "fill_v6_times(buffer, unix_millis)\n--\n\n"),
+    CORVANE_FAST(fill_v7_times, "fill_v7_times(buffer, unix_millis)\n--\n\n"),
+    {"_read_unix_millis", as_cfunction(&fast_entry<&read_unix_millis>), kFast,
+     "_read_unix_millis(uuids, out, version)\n--\n\n"},
+    {"_reorder", as_cfunction(&fast_entry<&reorder>), kFast, "_reorder(buffer, version, layout)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+#undef CORVANE_FAST
+
+PyModuleDef module_def = {
+    PyModuleDef_HEAD_INIT,
+    "corvane._columns",
+    "Fills of any writable buffer with UUIDs, minted through corvane._native's C exports.",
+    0,  // no state: the exports are the process's, found once
+    functions,
+    nullptr, nullptr, nullptr, nullptr,
+};
+
+PyObject* init(py::Error& error) noexcept {
+    if (!bind_native_exports(error)) return nullptr;
+    PyObject* module = PyModule_Create2(&module_def, PYTHON_ABI_VERSION);
+    if (module == nullptr) {
+        error = py::Error::fetch();
+        return nullptr;
+    }
+    PyObject* all = Py_BuildValue("[sssss]", "fill_v4", "fill_v6", "fill_v7", "fill_v6_times", "fill_v7_times");
+    const int added = all != nullptr ? PyModule_AddObjectRef(module, "__all__", all) : -1;
+    Py_XDECREF(all);
+    if (added < 0) {
+        Py_DECREF(module);
+        error = py::Error::fetch();
+        return nullptr;
+    }
+    return module;
+}
+
+}  // namespace
+
+}  // namespace corvane::columns
+
+PyMODINIT_FUNC PyInit__columns(void) {
+    corvane::py::Error error;
+    return corvane::py::finish(corvane::columns::init(error), error);
+}

@@ -1,0 +1,25 @@
+// The C exports of the loaded corvane._native file that the column functions mint
+// through, so that they share its one v7 sequence counter.
+#pragma once
+
+#include "corvane.h"
+
+namespace corvane::columns {
+
+struct NativeExports {
+    decltype(&uuid_new_v6_batch) new_v6_batch = nullptr;
+    decltype(&uuid_new_v7_batch) new_v7_batch = nullptr;
+    decltype(&uuid_v6_unix_millis_in) v6_unix_millis_in = nullptr;
+    decltype(&uuid_v7_unix_millis_in) v7_unix_millis_in = nullptr;
+    decltype(&uuid_v6_to_sql_order) v6_to_sql_order = nullptr;
+    decltype(&uuid_v6_to_rfc_order) v6_to_rfc_order = nullptr;
+    decltype(&uuid_v7_to_sql_order) v7_to_sql_order = nullptr;
+    decltype(&uuid_v7_to_rfc_order) v7_to_rfc_order = nullptr;
+};
+
+// Looks the exports up in the shared object at `path` (UTF-8), which must already be
+// loaded in this process: it is never loaded a second time. False when it is not loaded
+// or lacks one of them.
+[[nodiscard]] bool resolve_native_exports(const char* path, NativeExports* out) noexcept;
+
+}  // namespace corvane::columns
