@@ -30,7 +30,7 @@ def main():
     args = parser.parse_args()
 
     shutil.rmtree(args.venv, ignore_errors=True)
-    venv.create(args.venv, with_pip=True)
+    venv.create(args.venv, with_pip=True, symlinks=True)
     python = os.path.join(args.venv, "bin", "python")
     purelib = subprocess.check_output(
         [python, "-c", "import sysconfig; print(sysconfig.get_paths()['purelib'])"], text=True).strip()
