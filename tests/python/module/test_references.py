@@ -5,8 +5,8 @@ import sys
 
 import pytest
 
-from call_table import BIG, CALLS
-from leakcheck import leaks
+from support.call_table import BIG, CALLS
+from support.leakcheck import leaks
 
 
 @pytest.mark.parametrize("call", CALLS, ids=[f"{i}-{c[0].__name__}" for i, c in enumerate(CALLS)])

@@ -6,9 +6,9 @@ import uuid
 
 import pytest
 
-from conftest import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
 from corvane import _native as n
-from uuid_fields import v7_counter
+from support.facts import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
+from support.uuid_fields import v7_counter
 
 V6_RANGE = "unix_millis does not fit the 60-bit v6 timestamp field"
 V7_RANGE = "unix_millis must be non-negative and fit within 48 bits"

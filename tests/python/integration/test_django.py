@@ -9,7 +9,7 @@ import uuid
 import pytest
 
 import corvane
-from conftest import integration_import
+from support.integration import integration_import
 
 django = integration_import("django")
 from django.conf import settings  # noqa: E402

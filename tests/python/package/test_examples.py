@@ -8,7 +8,7 @@ import uuid
 
 import corvane
 
-EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "ctypes_demo.py")
+EXAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples", "ctypes_demo.py")
 
 
 def test_ctypes_example_mints_and_reads_through_the_c_exports():

@@ -10,8 +10,8 @@ import pytest
 from hypothesis import HealthCheck, given, settings
 from hypothesis import strategies as st
 
-from conftest import HasInt, RaisingInt
 from corvane import _native as n
+from support.stand_ins import HasInt, RaisingInt
 
 # Each function with its parameter names; the no-argument ones take none.
 PARAMETERS = {

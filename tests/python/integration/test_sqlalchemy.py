@@ -9,15 +9,15 @@ import uuid
 import pytest
 
 import corvane
-from conftest import integration_import
-from test_sqlserver import driver_stores, server_sorted
+from support.integration import integration_import
+from support.sqlserver_order import driver_stores, server_sorted
 
 sqlalchemy = integration_import("sqlalchemy")
 from sqlalchemy import select  # noqa: E402
 from sqlalchemy.orm import DeclarativeBase, Mapped, Session, mapped_column  # noqa: E402
 from sqlalchemy.schema import CreateTable  # noqa: E402
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "examples"))
 from sqlalchemy_sqlserver_key import TimeClusteredUuid  # noqa: E402
 
 

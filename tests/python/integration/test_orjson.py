@@ -5,7 +5,7 @@ import json
 import uuid
 
 import corvane
-from conftest import integration_import
+from support.integration import integration_import
 
 orjson = integration_import("orjson")
 

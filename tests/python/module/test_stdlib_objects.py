@@ -10,8 +10,9 @@ import weakref
 import pytest
 from hypothesis import given, strategies as st
 
-from conftest import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, HasInt, RaisingInt
 from corvane import _native as n
+from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS
+from support.stand_ins import HasInt, RaisingInt
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 any_int128 = st.integers(0, (1 << 128) - 1)

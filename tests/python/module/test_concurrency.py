@@ -8,9 +8,9 @@ import ctypes
 import os
 import threading
 
-from cexports import c_exports
-from conftest import run_function
 from corvane import _native as n
+from support.cexports import c_exports
+from support.subprocesses import run_function
 
 T = 1_700_000_000_000
 

@@ -27,8 +27,9 @@ from corvane.cli import minting, reorder, times
 from corvane.cli.facts import LAYOUTS
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 
-from conftest import GREGORIAN_OFFSET
-from uuid_fields import v7_counter
+from support.facts import GREGORIAN_OFFSET
+from support.subprocesses import TESTS
+from support.uuid_fields import v7_counter
 DATETIME_MAX_MILLIS = 253_402_300_799_999
 COUNTER_SPACE = 1 << 26
 
@@ -307,16 +308,17 @@ def test_a_closed_standard_stream_is_one_line(argv, closed, message):
 
 
 WRAP_SCRIPT = textwrap.dedent(
-    """
+    f"""
     import sys, uuid
+    sys.path.append({TESTS!r})
     import corvane
     from corvane import cli
     from corvane.cli import minting
+    from support.uuid_fields import v7_counter
 
     chunk, before_wrap, count, at = map(int, sys.argv[1:])
     minting.CHUNK = chunk
-    probe = corvane.new_v7(at).bytes
-    counter = (probe[6] & 0x0F) << 22 | probe[7] << 14 | (probe[8] & 0x3F) << 8 | probe[9]
+    counter = v7_counter(corvane.new_v7(at))
     # Use up counter values until the next one taken is `before_wrap` short of the wrap.
     skip = ((1 << 26) - before_wrap - (counter + 1)) % (1 << 26)
     step = bytearray(16 * (1 << 20))

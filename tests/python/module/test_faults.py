@@ -5,8 +5,8 @@ interpreter of its own, under the injector."""
 
 import pytest
 
-import faults
-from faults import CLOCK_CALLS, RANDOM_FAILURES
+from support import faults
+from support.faults import CLOCK_CALLS, RANDOM_FAILURES
 
 
 def test_each_function_reports_its_random_source_failure(run_interposed):

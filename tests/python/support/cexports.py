@@ -1,6 +1,6 @@
 """The C exports of the shared object that is also corvane._native, through ctypes.
 
-Kept apart from conftest so that subprocesses can use it without importing pytest."""
+Kept apart from the fixtures so that subprocesses can use it without importing pytest."""
 
 import ctypes
 

@@ -1,5 +1,5 @@
-"""What test_module checks in a fresh interpreter, as functions that conftest.run_function
-calls there. This module imports only the standard library at top level (uuid_fields
+"""What test_module checks in a fresh interpreter, as functions that
+support.subprocesses.run_function calls there. This module imports only the standard library at top level (uuid_fields
 imports no more): importing the package calls _bind(), so a function that needs the
 module unbound loads the extension file itself, and the others import the package when
 they start."""
@@ -13,7 +13,7 @@ import tempfile
 import threading
 import uuid
 
-from uuid_fields import v7_counter
+from support.uuid_fields import v7_counter
 
 
 def load_unbound(path):
@@ -183,7 +183,7 @@ def alternate_c_and_python_v7(at, steps):
     """Mints v7 values at millisecond `at`, alternating Python calls with C calls through
     the exports of `corvane.library_path()`; returns their hex texts in minting order."""
     import corvane
-    from cexports import CBytes, c_exports
+    from support.cexports import CBytes, c_exports
 
     lib = c_exports()
     values = []

@@ -3,8 +3,9 @@ paths: the calls the leak tests repeat, in this process and in fresh interpreter
 
 import uuid
 
-from conftest import V6_MAX_MILLIS, V7_LIMIT, HasInt
 from corvane import _native as n
+from support.facts import V6_MAX_MILLIS, V7_LIMIT
+from support.stand_ins import HasInt
 
 NS = uuid.UUID("6ba7b811-9dad-11d1-80b4-00c04fd430c8")
 V6 = n.new_v6(1_700_000_000_000)

@@ -8,9 +8,9 @@ import functools
 import os
 import uuid
 
-from cexports import CBytes, c_exports
 from corvane import _native as n
-from uuid_fields import v7_counter
+from support.cexports import CBytes, c_exports
+from support.uuid_fields import v7_counter
 
 EIO = 5
 
@@ -182,7 +182,7 @@ def times_read_from_the_clock():
 
 
 def leaks_under_faults():
-    from leakcheck import leaks
+    from support.leakcheck import leaks
 
     seed_counter()
     fail_from(1)

@@ -8,8 +8,8 @@ import sys
 
 import pytest
 
-import rss
-from conftest import run_function
+from support import rss
+from support.subprocesses import run_function
 
 pytestmark = pytest.mark.rss
 
@@ -19,14 +19,14 @@ pytestmark = pytest.mark.rss
 # without the process growing.
 def every_call_growth():
     sys.unraisablehook = lambda unraisable: None
-    from call_table import CALLS
+    from support.call_table import CALLS
 
     calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
     return {"grown": rss.growth(calls), "limit": rss.LIMIT}
 
 
 def fault_growth():
-    import faults
+    from support import faults
 
     faults.seed_counter()
     faults.fail_from(1)

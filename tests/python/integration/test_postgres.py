@@ -9,7 +9,8 @@ import uuid
 import pytest
 
 import corvane
-from conftest import V7_LIMIT, integration_import
+from support.facts import V7_LIMIT
+from support.integration import integration_import
 
 psycopg = integration_import("psycopg")
 

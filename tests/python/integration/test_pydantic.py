@@ -6,7 +6,7 @@ import uuid
 import pytest
 
 import corvane
-from conftest import integration_import
+from support.integration import integration_import
 
 pydantic = integration_import("pydantic")
 

@@ -10,9 +10,9 @@ import uuid
 import pytest
 
 import corvane
-import fresh_interpreter
-from conftest import run_function
 from corvane import _native as n
+from support import fresh_interpreter
+from support.subprocesses import run_function
 
 NAMES = [
     "new_v4", "new_v5", "new_v6", "new_v7", "new_v6_batch", "new_v7_batch", "fill_v6_bytes",

@@ -11,10 +11,10 @@ import uuid
 import pytest
 
 import corvane
-import fresh_interpreter
-from conftest import run_function
-from uuid_fields import v7_counter
 from corvane import sqlserver
+from support import fresh_interpreter
+from support.subprocesses import run_function
+from support.uuid_fields import v7_counter
 
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
 

@@ -9,9 +9,9 @@ import pytest
 from hypothesis import given, strategies as st
 
 import corvane
-from conftest import MAX_DATETIME_MILLIS, V7_LIMIT
 from corvane import Layout, sqlserver
-from test_sqlserver import driver_stores, server_key
+from support.facts import MAX_DATETIME_MILLIS, V7_LIMIT
+from support.sqlserver_order import driver_stores, server_key
 
 UTC = datetime.timezone.utc
 LAST_MS = V7_LIMIT - 1

@@ -8,9 +8,10 @@ import uuid
 import pytest
 from hypothesis import given, strategies as st
 
-from conftest import CBytes, MAX_DATETIME_MILLIS, V6_MAX_MILLIS
 from corvane import _native as n
-from uuid_fields import v7_counter
+from support.cexports import CBytes
+from support.facts import MAX_DATETIME_MILLIS, V6_MAX_MILLIS
+from support.uuid_fields import v7_counter
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 values = st.binary(min_size=16, max_size=16)
