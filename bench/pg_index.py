@@ -20,7 +20,7 @@ import psycopg
 import corvane
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "python"))
-import pgserver  # noqa: E402
+from support import pgserver  # noqa: E402
 
 # COPY's binary format: a signature, flags and header-extension length, then per row a
 # field count and each field's length and bytes, and -1 to end.

@@ -1,0 +1,303 @@
+"""Fills of any writable buffer, and v7/v6 values with one time per row: the buffer kinds
+they take, the inputs they refuse before anything moves, and the properties of per-row
+times against the process's one v7 counter."""
+
+import array
+import ctypes
+import mmap
+import uuid
+
+import pytest
+from hypothesis import HealthCheck, example, given, settings
+from hypothesis import strategies as st
+
+import corvane
+from support import faults
+from support.facts import V6_MAX_MILLIS, V7_LIMIT
+from support.integration import integration_import
+from support.uuid_fields import v7_counter
+
+AT = 1_700_000_000_000
+ROWS = 4
+COUNTER_SPACE = 1 << 26
+
+
+def rows_of(buffer):
+    data = bytes(memoryview(buffer).cast("B"))
+    return [uuid.UUID(bytes=data[i : i + 16]) for i in range(0, len(data), 16)]
+
+
+def times(values, code="q"):
+    return array.array(code, values)
+
+
+def next_counter():
+    """The counter value the next v7 takes (and takes it)."""
+    return v7_counter(corvane.new_v7(AT))
+
+
+def numpy():
+    return integration_import("numpy")
+
+
+def pyarrow():
+    return integration_import("pyarrow")
+
+
+# Writable C-contiguous buffers of ROWS UUIDs, one of each kind users hand in; numpy and
+# pyarrow are among the data stacks.
+DATAFRAME_KINDS = {"numpy uint8", "numpy 2-d complex128", "numpy void16", "pyarrow mutable buffer"}
+BUFFER_KINDS = {
+    "bytearray": lambda: bytearray(16 * ROWS),
+    "bytearray subclass": lambda: type("Sub", (bytearray,), {})(16 * ROWS),
+    "memoryview": lambda: memoryview(bytearray(16 * ROWS)),
+    "memoryview slice": lambda: memoryview(bytearray(16 * ROWS + 32))[16:-16],
+    "array.array of Q": lambda: array.array("Q", bytes(16 * ROWS)),
+    "anonymous mmap": lambda: mmap.mmap(-1, 16 * ROWS),
+    "ctypes array": lambda: (ctypes.c_uint8 * (16 * ROWS))(),
+    "numpy uint8": lambda: numpy().zeros(16 * ROWS, dtype="uint8"),
+    "numpy 2-d complex128": lambda: numpy().zeros((ROWS, 1), dtype="complex128"),
+    "numpy void16": lambda: numpy().zeros(ROWS, dtype="V16"),
+    "pyarrow mutable buffer": lambda: pyarrow().allocate_buffer(16 * ROWS),
+}
+
+
+@pytest.mark.parametrize(
+    "kind", [pytest.param(k, marks=[pytest.mark.dataframes] if k in DATAFRAME_KINDS else []) for k in BUFFER_KINDS]
+)
+def test_fills_take_every_writable_contiguous_buffer(kind):
+    for version, fill, args in (
+        (4, corvane.fill_v4, ()),
+        (6, corvane.fill_v6, (AT,)),
+        (7, corvane.fill_v7, (AT,)),
+        (6, corvane.fill_v6_times, (times([AT + 3, AT, AT + 2, AT]),)),
+        (7, corvane.fill_v7_times, (times([AT, AT, AT + 5, AT + 9]),)),
+    ):
+        buffer = BUFFER_KINDS[kind]()
+        assert fill(buffer, *args) is None
+        values = rows_of(buffer)
+        assert len(values) == ROWS and len(set(values)) == ROWS
+        assert {(v.version, v.variant) for v in values} == {(version, uuid.RFC_4122)}, fill.__name__
+        if version == 7:
+            assert values == sorted(values)
+
+
+def test_fills_match_the_module_fills_of_the_same_time():
+    buffer = bytearray(64)
+    corvane.fill_v7(buffer, AT)
+    values = rows_of(buffer)
+    assert {corvane.v7_unix_millis(v) for v in values} == {AT}
+    assert [v7_counter(v) for v in values] == [(v7_counter(values[0]) + i) % COUNTER_SPACE for i in range(4)]
+    corvane.fill_v6(buffer, AT)
+    batch = corvane.new_v6_batch(1, AT)[0]
+    assert {v.bytes[:8] for v in rows_of(buffer)} == {batch.bytes[:8]}
+
+
+def test_empty_buffers_succeed_untouched_and_take_no_counter_value():
+    before = next_counter()
+    for fill, args in (
+        (corvane.fill_v4, ()),
+        (corvane.fill_v6, ()),
+        (corvane.fill_v7, ()),
+        (corvane.fill_v6_times, (times([]),)),
+        (corvane.fill_v7_times, (times([]),)),
+    ):
+        assert fill(bytearray(), *args) is None
+    assert next_counter() == (before + 1) % COUNTER_SPACE
+
+
+def big_endian_times():
+    return numpy().array([AT] * ROWS, dtype=">i8")
+
+
+V7_LAST = V7_LIMIT - 1
+
+# (function, buffer, times or single time, exception, message): each is refused before a
+# byte is written or a counter value taken.
+BAD_INPUTS = [
+    (corvane.fill_v7, lambda: bytes(64), AT, TypeError, "argument 'buffer': the 'bytes' object is read-only"),
+    (corvane.fill_v4, lambda: memoryview(bytes(64)), None, TypeError, "the 'memoryview' object is read-only"),
+    (corvane.fill_v7, lambda: [0] * 64, AT, TypeError,
+     "argument 'buffer': 'list' object does not support the buffer protocol"),
+    (corvane.fill_v6, lambda: memoryview(bytearray(128))[::2], AT, ValueError,
+     "argument 'buffer': the buffer is not C-contiguous"),
+    (corvane.fill_v7, lambda: bytearray(65), AT, ValueError, "buffer length must be a multiple of 16"),
+    (corvane.fill_v7_times, lambda: bytearray(63), times([AT] * 4), ValueError,
+     "buffer length must be a multiple of 16"),
+    (corvane.fill_v7, lambda: bytearray(64), V7_LIMIT, ValueError,
+     "unix_millis must be non-negative and fit within 48 bits"),
+    (corvane.fill_v6, lambda: bytearray(64), V6_MAX_MILLIS + 1, ValueError,
+     "unix_millis does not fit the 60-bit v6 timestamp field"),
+    (corvane.fill_v7, lambda: bytearray(64), -1, OverflowError, "can't convert negative int to unsigned"),
+    (corvane.fill_v7, lambda: bytearray(64), "now", TypeError, "argument 'unix_millis'"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT] * 4, "d"), TypeError,
+     "expected a buffer of 64-bit integers in native byte order, not format 'd' with items of 8 bytes"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT % 2**31] * 4, "i"), TypeError,
+     "not format 'i' with items of 4 bytes"),
+    (corvane.fill_v7_times, lambda: bytearray(64), bytes(32), TypeError, "not format 'B' with items of 1 bytes"),
+    pytest.param(corvane.fill_v7_times, lambda: bytearray(64), big_endian_times, TypeError, "not format '>q'",
+                 marks=pytest.mark.dataframes),
+    (corvane.fill_v6_times, lambda: bytearray(64), [AT] * 4, TypeError,
+     "argument 'unix_millis': 'list' object does not support the buffer protocol"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT] * 3), ValueError, "unix_millis holds 3 times for 4 UUIDs"),
+    (corvane.fill_v7_times, lambda: bytearray(64), lambda: memoryview(times([AT] * 8))[::2], ValueError,
+     "argument 'unix_millis': the buffer is not C-contiguous"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, AT, -1, AT]), ValueError,
+     r"unix_millis\[2\] must be non-negative and fit within 48 bits"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, AT, AT, V7_LIMIT], "Q"), ValueError,
+     r"unix_millis\[3\] must be non-negative and fit within 48 bits"),
+    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, V7_LAST, V7_LAST, V7_LAST]), ValueError,
+     r"unix_millis\[2\] repeats the last v7 millisecond, which leaves no room to carry a counter wrap"),
+    (corvane.fill_v6_times, lambda: bytearray(64), times([AT, V6_MAX_MILLIS + 1, AT, AT], "Q"), ValueError,
+     r"unix_millis\[1\] must be non-negative and fit the 60-bit v6 timestamp field"),
+    (corvane.fill_v6_times, lambda: bytearray(64), times([AT, AT, AT, -5]), ValueError,
+     r"unix_millis\[3\] must be non-negative"),
+    (corvane.fill_v7_times, lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)), times([]), ValueError,
+     r"batch count exceeds the 26-bit counter space \(67108864 per call\)"),
+    (corvane.fill_v7, lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)), AT, ValueError,
+     r"batch count exceeds the 26-bit counter space \(67108864 per call\)"),
+]
+
+
+@pytest.mark.parametrize("fill, make_buffer, arg, error, message", BAD_INPUTS,
+                         ids=[f"{row.values[0].__name__}-{row.values[4][:40]}" if hasattr(row, "values")
+                              else f"{row[0].__name__}-{row[4][:40]}" for row in BAD_INPUTS])
+def test_bad_inputs_are_refused_before_anything_moves(fill, make_buffer, arg, error, message):
+    buffer = make_buffer()
+    arg = arg() if callable(arg) else arg
+    front = writable_front(buffer)
+    if front is not None:
+        front[:] = b"\xa5" * len(front)
+    before = next_counter()
+    with pytest.raises(error, match=message):
+        fill(buffer) if fill is corvane.fill_v4 else fill(buffer, arg)
+    assert next_counter() == (before + 1) % COUNTER_SPACE
+    if front is not None:
+        assert bytes(front) == b"\xa5" * len(front)
+        front.release()
+
+
+def writable_front(buffer):
+    """The first bytes of a writable contiguous buffer, to see that nothing was written."""
+    try:
+        view = memoryview(buffer)
+    except TypeError:
+        return None
+    if view.readonly or not view.contiguous:
+        return None
+    return view.cast("B")[:64]
+
+
+def test_read_only_mmap_is_refused():
+    with open(__file__, "rb") as f, mmap.mmap(f.fileno(), 32, access=mmap.ACCESS_READ) as mapped:
+        with pytest.raises(TypeError, match="^argument 'buffer': the 'mmap' object is read-only$"):
+            corvane.fill_v7(mapped, AT)
+
+
+def test_times_sharing_memory_with_the_buffer_are_refused():
+    buffer = bytearray(64)
+    with pytest.raises(ValueError, match="^unix_millis and buffer share memory$"):
+        corvane.fill_v7_times(buffer, memoryview(buffer)[:32].cast("q"))
+
+
+def test_a_pinned_bytearray_cannot_be_resized_meanwhile():
+    # The fill holds the buffer for its whole call; afterwards it may be resized again.
+    buffer = bytearray(64)
+    corvane.fill_v7_times(buffer, times([AT] * 4))
+    buffer.extend(bytes(16))
+    assert len(buffer) == 80
+
+
+# ---------------------------------------------------------------------------
+# Per-row times
+
+
+@pytest.fixture
+def counter_far_from_wrap():
+    """The next thousands of counter values stay clear of the wrap."""
+    if COUNTER_SPACE - next_counter() < 1 << 16:
+        faults.advance_counter_to(COUNTER_SPACE - 1000)
+
+
+v7_times = st.integers(0, V7_LIMIT - 2)
+PROPERTY = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+
+
+@PROPERTY
+@given(st.lists(v7_times, max_size=200))
+def test_each_row_carries_its_own_time(counter_far_from_wrap, millis):
+    buffer = bytearray(16 * len(millis))
+    corvane.fill_v7_times(buffer, times(millis))
+    assert [corvane.v7_unix_millis(v) for v in rows_of(buffer)] == millis
+    v6_millis = [t % (V6_MAX_MILLIS + 1) for t in millis]
+    corvane.fill_v6_times(buffer, times(v6_millis, "Q"))
+    values = rows_of(buffer)
+    assert [corvane.v6_unix_millis(v) for v in values] == v6_millis
+    assert all(v.version == 6 for v in values)
+
+
+@PROPERTY
+@given(st.lists(st.integers(0, 5), max_size=200), st.integers(0, V7_LIMIT - 2 - 5 * 200))
+def test_non_decreasing_times_give_strictly_increasing_values_between_new_v7s(counter_far_from_wrap, steps, start):
+    millis = [start]
+    for step in steps:
+        millis.append(millis[-1] + step)
+    buffer = memoryview(bytearray(16 * len(millis)))
+    first = corvane.new_v7(start)
+    corvane.fill_v7_times(buffer, times(millis))
+    last = corvane.new_v7(millis[-1])
+    values = [first, *rows_of(buffer), last]
+    assert all(a < b for a, b in zip(values, values[1:]))
+    # One counter: the rows took the values between the two single values.
+    counters = [v7_counter(v) for v in values]
+    assert counters == list(range(counters[0], counters[0] + len(values)))
+
+
+def wrap_case(steps, before_wrap):
+    millis = [AT]
+    for step in steps:
+        millis.append(millis[-1] + step)
+    return [millis, min(before_wrap, len(millis) - 1)]
+
+
+wrap_cases = st.lists(st.builds(wrap_case, st.lists(st.integers(0, 2), min_size=1, max_size=40),
+                                st.integers(1, 40)), min_size=1, max_size=2)
+
+
+@settings(max_examples=2, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+@given(wrap_cases)
+@example([wrap_case([0] * 20, 10), wrap_case([0, 0, 1, 0, 0, 0, 2, 0], 4), wrap_case([1, 1, 1], 2)])
+def test_a_counter_wrap_inside_the_call_is_carried_like_a_batch(run_interposed, cases):
+    for (millis, before_wrap), hex_values in zip(cases, run_interposed(faults.v7_times_across_forced_wraps, cases)):
+        data = bytes.fromhex(hex_values)
+        values = [uuid.UUID(bytes=data[i : i + 16]) for i in range(0, len(data), 16)]
+        assert all(a < b for a, b in zip(values, values[1:]))
+        assert v7_counter(values[before_wrap]) == 0
+        # The run of equal times the wrap falls into moves on by one millisecond from
+        # the wrap on; every other row keeps its own time.
+        run_end = before_wrap
+        while run_end < len(millis) and millis[run_end] == millis[before_wrap - 1]:
+            run_end += 1
+        expected = [t + (before_wrap <= i < run_end) for i, t in enumerate(millis)]
+        assert [corvane.v7_unix_millis(v) for v in values] == expected
+
+
+def test_unsorted_times_sort_by_time_then_minting_order(counter_far_from_wrap):
+    millis = [AT + 5, AT, AT + 5, AT + 1, AT, AT + 5]
+    buffer = bytearray(16 * len(millis))
+    corvane.fill_v7_times(buffer, times(millis))
+    values = rows_of(buffer)
+    by_time_then_row = sorted(range(len(millis)), key=lambda i: (millis[i], i))
+    assert sorted(range(len(values)), key=lambda i: values[i]) == by_time_then_row
+
+
+@pytest.mark.dataframes
+def test_numpy_and_arrow_times_are_read_in_place():
+    np = numpy()
+    pa = pyarrow()
+    millis = np.arange(AT, AT + 8, dtype=np.int64)
+    column = pa.array(millis)
+    for source in (millis, millis.astype(np.uint64), column.to_numpy(zero_copy_only=True)):
+        buffer = np.zeros(8 * 16, dtype=np.uint8)
+        corvane.fill_v7_times(buffer, source)
+        assert [corvane.v7_unix_millis(v) for v in rows_of(buffer)] == millis.tolist()

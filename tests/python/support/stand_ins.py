@@ -1,0 +1,20 @@
+"""Objects that stand in for a UUID where the module reads one."""
+
+
+class HasInt:
+    """Stands in for a UUID: the module reads any object through its `int` attribute."""
+
+    def __init__(self, value):
+        self.int = value
+
+
+class RaisingInt:
+    """An object whose `int` attribute raises a new `error(message)` each time it is read
+    (a new one, so no traceback from an earlier read keeps references alive)."""
+
+    def __init__(self, error, message):
+        self.error, self.message = error, message
+
+    @property
+    def int(self):
+        raise self.error(self.message)
