@@ -8,6 +8,7 @@ import json
 import os
 import subprocess
 import sys
+import sysconfig
 import textwrap
 
 import pytest
@@ -26,6 +27,25 @@ V7_LIMIT = 1 << 48
 GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 1970-01-01
 MAX_DATETIME_MILLIS = 253_402_300_799_999
 
+
+# Tests that only some interpreters can run carry one of these markers, and are skipped,
+# with the reason, everywhere else.
+MARKERS = {
+    "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock",
+                      bool(sysconfig.get_config_var("Py_GIL_DISABLED"))),
+}
+
+
+def pytest_configure(config):
+    for name, (reason, _) in MARKERS.items():
+        config.addinivalue_line("markers", f"{name}: {reason}")
+
+
+def pytest_collection_modifyitems(config, items):
+    for item in items:
+        for name, (reason, available) in MARKERS.items():
+            if not available and item.get_closest_marker(name):
+                item.add_marker(pytest.mark.skip(reason=f"{reason}; this one is not"))
 
 
 class HasInt:
