@@ -11,6 +11,9 @@ case "$variant" in ft|musl) ;; *) echo "usage: build_cpython.sh ft|musl" >&2; ex
 minor=3.13
 cache=${CORVANE_CACHE:-$HOME/.cache/corvane}
 mkdir -p "$cache"
+# One build of a variant at a time: a second caller waits, then finds it cached.
+exec 9>"$cache/cpython-$minor-$variant.lock"
+flock 9
 
 # Any finished build of this variant will do; the newest version wins.
 cached=$(ls -d "$cache"/cpython-"$minor".*-"$variant"/.complete 2>/dev/null | sort -V | tail -n 1 || true)

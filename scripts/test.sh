@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the C++ suites, the plain CMake build of
 # the C library with the README's C program, the Python distributions, the Python suite
-# against the wheel installed in a fresh virtual environment; then the aarch64 stage and
-# the reliability checks.
+# against the wheel installed in a fresh virtual environment; then the aarch64, free-threaded,
+# musl and macOS stages and the reliability checks.
 #   bash scripts/test.sh           the full run that CI and the README use
 #   bash scripts/test.sh --quick   the C++ and Python suites only, built from what is already
 #                                  installed: no plain build, distributions, aarch64 stage,
@@ -54,6 +54,15 @@ CORVANE_INTERPOSE=$interposer "$venv/bin/python" -m pytest -q tests/python
 
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh
+
+step "free-threaded CPython 3.13: the cp313t wheel and the Python suite without the interpreter lock"
+bash scripts/test_freethreaded.sh
+
+step "musl: the library, the C++ suites and the musllinux wheel, built by zig"
+bash scripts/test_musl.sh
+
+step "macOS: the library and the module compiled and linked by zig, their exports checked"
+bash scripts/check_macos.sh
 
 step "reliability checks"
 bash scripts/reliability.sh
