@@ -6,3 +6,6 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CORVANE_ZIG_TARGET x86_64-linux-musl)
 include(${CMAKE_CURRENT_LIST_DIR}/zig.cmake)
+# zig links programs for musl statically unless told otherwise; linked against musl's
+# libc.so, as on Alpine, they run through its loader and LD_PRELOAD reaches them.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -dynamic)
