@@ -11,10 +11,12 @@ step() { printf '\n== macOS: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 
 # zig keeps what it builds for each target (its C++ runtime among them) in a cache of its own.
 export ZIG_GLOBAL_CACHE_DIR=${CORVANE_CACHE:-$HOME/.cache/corvane}/zig-$(python -m ziglang version)
-# The module needs CPython's headers and a pyconfig.h with no platform dispatch of Debian's:
-# the musl interpreter's serve, read under the 3.11 limited API (scripts/build_cpython.sh).
+# The module needs CPython's headers and a pyconfig.h with no platform dispatch of Debian's,
+# and CMake an interpreter of the same version: the musl CPython's serve, read under the
+# 3.11 limited API (scripts/build_cpython.sh).
 musl_python=$(bash scripts/build_cpython.sh musl | tail -n 1)
-export CORVANE_HOST_PYTHON=$PWD/.venv/bin/python
+export CORVANE_HOST_PYTHON=$musl_python/bin/python3
+export CORVANE_PYTHON_ROOT=$musl_python
 export CORVANE_PYTHON_HEADERS=$(echo "$musl_python"/include/python3.*)
 
 mapfile -t exports < tests/abi/exports.txt
@@ -28,7 +30,10 @@ for arch in x86_64 aarch64; do
       { echo "$file is $kind" >&2; exit 1; }
     expected=("${exports[@]}")
     [[ $file == *.so ]] && expected+=(PyInit__native)
-    found=$(llvm-nm --extern-only --defined-only --just-symbol-name "$file" | sed 's/^_//' | sort)
+    # The export trie, which dyld reads, less the two symbols zig's linker always adds to
+    # it, the image's own header and its __dso_handle.
+    found=$(llvm-objdump --macho --exports-trie "$file" | awk 'NR > 3 { print $NF }' |
+            grep -vx -e __mh_dylib_header -e ___dso_handle | sed 's/^_//' | sort)
     if [ "$found" != "$(printf '%s\n' "${expected[@]}" | sort)" ]; then
       echo "$file exports:" >&2; echo "$found" >&2; exit 1
     fi

@@ -17,17 +17,23 @@ python=$prefix/bin/python3.13t
   { echo "$python runs with the interpreter lock" >&2; exit 1; }
 
 step "wheel"
+# The environment is kept between runs of the same interpreter: ensurepip and the tools'
+# byte-compilation take minutes there.
 venv=$root/venv
-rm -rf "$venv" "$root/dist"
-"$python" -m venv "$venv"
-# The build tools and the test tools; the integration tests' libraries are not installed,
-# so those tests skip here (the other stages run them).
-# Wheels only: pip takes the newest release built for this interpreter rather than compile one.
-"$venv/bin/python" -m pip install -q --only-binary :all: scikit-build-core ninja "cmake>=3.26" pytest hypothesis
+if [ "$(cat "$venv/.interpreter" 2>/dev/null)" != "$prefix" ]; then
+  rm -rf "$venv"
+  "$python" -m venv "$venv"
+  # The build tools and the test tools; the integration tests' libraries are not installed,
+  # so those tests skip here (the other stages run them). Wheels only: pip takes the newest
+  # release built for this interpreter rather than compile one.
+  "$venv/bin/python" -m pip install -q --only-binary :all: scikit-build-core ninja "cmake>=3.26" pytest hypothesis
+  echo "$prefix" >"$venv/.interpreter"
+fi
+rm -rf "$root/dist"
 "$venv/bin/python" -m pip wheel -q --no-deps --no-build-isolation -w "$root/dist" . -Cbuild-dir="$root/wheel"
 wheel=$(echo "$root"/dist/corvane-*-cp313-cp313t-linux_x86_64.whl)
 [ -f "$wheel" ] || { echo "no cp313-cp313t wheel in $root/dist" >&2; ls "$root/dist" >&2; exit 1; }
-"$venv/bin/python" -m pip install -q "$wheel"
+"$venv/bin/python" -m pip install -q --force-reinstall --no-deps "$wheel"
 module=$("$venv/bin/python" -c 'import corvane._native as m; print(m.__file__)')
 [[ $module == */_native.cpython-313t-x86_64-linux-gnu.so ]] || { echo "unexpected module $module" >&2; exit 1; }
 cmake -DLIB="$module" -DEXPECTED=tests/abi/exports.txt -DNODE=CORVANE_"$(sed -n 's/.*kVersionMajor = \([0-9]*\);.*/\1/p' core/version.hpp)" \

@@ -30,11 +30,13 @@ step "library and C++ suites under musl's loader"
 cmake --workflow --preset musl
 
 step "wheel"
+# CMake asks the musl interpreter, which runs here, for its version and headers.
 prefix=$(bash scripts/build_cpython.sh musl | tail -n 1)
 headers=$(echo "$prefix"/include/python3.*)
 rm -rf "$root/dist"
 python -m pip wheel -q --no-deps --no-build-isolation -w "$root/dist" . -Cbuild-dir="$root/wheel" \
-  -Ccmake.define.CMAKE_TOOLCHAIN_FILE="$toolchain" -Ccmake.define.Python_INCLUDE_DIR="$headers"
+  -Ccmake.define.CMAKE_TOOLCHAIN_FILE="$toolchain" -Ccmake.define.CMAKE_FIND_ROOT_PATH="$prefix" \
+  -Ccmake.define.Python_EXECUTABLE="$prefix/bin/python3" -Ccmake.define.Python_INCLUDE_DIR="$headers"
 built=$(echo "$root"/dist/corvane-*-cp311-abi3-linux_x86_64.whl)
 # auditwheel cannot repair a musl wheel on a glibc host: what it would check is checked here.
 unpacked=$root/unpacked

@@ -4,7 +4,7 @@
 # zig brings the target's C library headers and links libc++ statically, so no SDK or sysroot
 # is needed.
 if(NOT CORVANE_ZIG)
-  find_program(corvane_zig_python NAMES python3 python REQUIRED)
+  find_program(corvane_zig_python NAMES python3 python REQUIRED NO_CMAKE_FIND_ROOT_PATH)
   execute_process(
     COMMAND ${corvane_zig_python} -c "import os, ziglang; print(os.path.join(os.path.dirname(ziglang.__file__), 'zig'))"
     OUTPUT_VARIABLE zig OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status ERROR_QUIET)

@@ -4,6 +4,7 @@ components of the integration tests (a throwaway PostgreSQL server, libraries fr
 PyPI)."""
 
 import importlib
+import importlib.util
 import json
 import os
 import subprocess
@@ -30,9 +31,18 @@ MAX_DATETIME_MILLIS = 253_402_300_799_999
 
 # Tests that only some interpreters can run carry one of these markers, and are skipped,
 # with the reason, everywhere else.
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 MARKERS = {
     "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock",
-                      bool(sysconfig.get_config_var("Py_GIL_DISABLED"))),
+                      FREE_THREADED),
+    # mimalloc, the allocator of free-threaded builds, reserves memory with MAP_NORESERVE,
+    # which the kernel's overcommit heuristic never refuses.
+    "refused_allocation": ("needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
+                           not FREE_THREADED),
+    # The same on every interpreter; the free-threaded stage has no mypy release that
+    # agrees with the one the other stages pin.
+    "type_checks": ("needs mypy, which checks the package's Python files and stubs",
+                    importlib.util.find_spec("mypy") is not None),
 }
 
 

@@ -46,6 +46,7 @@ def run_tool(*args):
     return subprocess.run([sys.executable, "-m", *args], capture_output=True, text=True, cwd=TYPING)
 
 
+@pytest.mark.type_checks
 def test_stubs_are_installed_and_agree_with_the_runtime():
     package = os.path.dirname(corvane.__file__)
     assert {"py.typed", "_native.pyi"} <= set(os.listdir(package))
@@ -53,12 +54,14 @@ def test_stubs_are_installed_and_agree_with_the_runtime():
     assert result.returncode == 0, result.stdout + result.stderr
 
 
+@pytest.mark.type_checks
 def test_typical_use_passes_mypy_strict_and_runs():
     result = run_tool("mypy", "--strict", "--no-incremental", "usage.py")
     assert result.returncode == 0, result.stdout
     subprocess.run([sys.executable, "usage.py"], check=True, cwd=TYPING)
 
 
+@pytest.mark.type_checks
 def test_misuse_is_reported_on_every_marked_line():
     with open(os.path.join(TYPING, "misuse.py")) as f:
         marked = {n for n, line in enumerate(f, 1) if line.rstrip().endswith("# error")}
