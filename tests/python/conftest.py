@@ -55,7 +55,7 @@ def pytest_collection_modifyitems(config, items):
     for item in items:
         for name, (reason, available) in MARKERS.items():
             if not available and item.get_closest_marker(name):
-                item.add_marker(pytest.mark.skip(reason=f"{reason}; this one is not"))
+                item.add_marker(pytest.mark.skip(reason=f"{reason}: not here"))
 
 
 class HasInt:
