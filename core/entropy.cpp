@@ -2,6 +2,9 @@
 #include "entropy.hpp"
 
 #include <unistd.h>
+#if defined(__APPLE__)
+#include <sys/random.h>  // getentropy's home there
+#endif
 
 #include <cerrno>
 #include <cstring>

@@ -30,6 +30,9 @@ detail::Sha1Form detect() noexcept {
     const bool sha = (ebx & bit_SHA) != 0;
     return sse2 && ssse3 && sse41 && sha ? detail::kSha1Accelerated : detail::kSha1Portable;
 }
+#elif CORVANE_HAVE_ARMV8_SHA1 && defined(__APPLE__)
+// Every Apple processor that runs arm64 macOS has the SHA-1 instructions.
+constexpr detail::Sha1Form detect() noexcept { return detail::kSha1Accelerated; }
 #elif CORVANE_HAVE_ARMV8_SHA1 && defined(__linux__)
 // The kernel reports the cryptographic extension's SHA-1 instructions as their own bit;
 // they work on the Advanced SIMD registers, which the kernel reports apart.

@@ -15,7 +15,11 @@ apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
 if ! $demo; then
   # The test toolchain; the Java runtime is for the PySpark tests.
   apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
-                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user openjdk-17-jre-headless)
+                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user
+                 # CPython 3.13 from source: zlib, OpenSSL and libffi for pip and ctypes in
+                 # the free-threaded build, musl-gcc for the musl build; llvm-nm and file
+                 # read the macOS objects.
+                 zlib1g-dev libffi-dev musl-tools llvm file openjdk-17-jre-headless)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

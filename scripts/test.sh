@@ -38,6 +38,15 @@ ctest --preset wheel
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh
 
+step "free-threaded CPython 3.13: the cp313t wheel and the Python suite without the interpreter lock"
+bash scripts/test_freethreaded.sh
+
+step "musl: the library, the C++ suites and the musllinux wheel, built by zig"
+bash scripts/test_musl.sh
+
+step "macOS: the library and the module compiled and linked by zig, their exports checked"
+bash scripts/check_macos.sh
+
 step "reliability checks"
 bash scripts/reliability.sh
 step "all suites passed"

@@ -50,6 +50,15 @@ PyObject* init(py::Error& error) noexcept {
         error = py::Error::fetch();
         return nullptr;
     }
+#ifdef Py_GIL_DISABLED
+    // The fills pin their buffers and mint through the core's atomic counter, so they may
+    // run in parallel; without this the import would turn the interpreter lock back on.
+    if (PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) {
+        Py_DECREF(module);
+        error = py::Error::fetch();
+        return nullptr;
+    }
+#endif
     PyObject* all = Py_BuildValue("[sssss]", "fill_v4", "fill_v6", "fill_v7", "fill_v6_times", "fill_v7_times");
     const int added = all != nullptr ? PyModule_AddObjectRef(module, "__all__", all) : -1;
     Py_XDECREF(all);

@@ -52,9 +52,36 @@ bool bind_batch(const char* function, PyObject* const* args, Py_ssize_t nargs, P
            read_time_arg(slots[1], time, error);
 }
 
-// Checks the buffer and its length; yields its data and its number of UUIDs.
+// The caller's bytearray, exported for as long as the core writes into it. While the
+// export lasts, another thread's resize fails with BufferError in that thread instead of
+// moving or freeing the memory under the writes; without the interpreter lock nothing
+// else stops it.
+class PinnedBuffer {
+public:
+    PinnedBuffer() noexcept = default;
+    PinnedBuffer(const PinnedBuffer&) = delete;
+    PinnedBuffer& operator=(const PinnedBuffer&) = delete;
+    ~PinnedBuffer() {
+        if (pinned_) PyBuffer_Release(&view_);
+    }
+
+    bool pin(PyObject* object, Error& error) noexcept {
+        pinned_ = PyObject_GetBuffer(object, &view_, PyBUF_WRITABLE) == 0;
+        if (!pinned_) error = Error::fetch();
+        return pinned_;
+    }
+
+    std::uint8_t* data() const noexcept { return static_cast<std::uint8_t*>(view_.buf); }
+    std::uint64_t size() const noexcept { return static_cast<std::uint64_t>(view_.len); }
+
+private:
+    Py_buffer view_{};
+    bool pinned_ = false;
+};
+
+// Checks the buffer and its length and pins it; yields its number of UUIDs.
 bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-               std::uint8_t** data, std::uint32_t* count, TimeArg* time, Error& error) noexcept {
+               PinnedBuffer& pinned, std::uint32_t* count, TimeArg* time, Error& error) noexcept {
     const Signature sig{function, kFill, 2, 1};
     PyObject* slots[2];
     if (!bind(sig, args, nargs, kwnames, slots, error)) return false;
@@ -63,8 +90,8 @@ bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, Py
         error = argument_error("buffer", cast_error(buffer, "bytearray"));
         return false;
     }
-    if (!read_time_arg(slots[1], time, error)) return false;
-    const auto length = static_cast<std::uint64_t>(PyByteArray_Size(buffer));
+    if (!read_time_arg(slots[1], time, error) || !pinned.pin(buffer, error)) return false;
+    const std::uint64_t length = pinned.size();
     if (length % 16 != 0) {
         error = Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
         return false;
@@ -74,7 +101,6 @@ bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, Py
         return false;
     }
     if (!resolve_time(time, error)) return false;
-    *data = reinterpret_cast<std::uint8_t*>(PyByteArray_AsString(buffer));
     *count = static_cast<std::uint32_t>(length / 16);
     return true;
 }
@@ -154,11 +180,11 @@ PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
 
 PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                         Error& error) noexcept {
-    std::uint8_t* data;
+    PinnedBuffer pinned;
     std::uint32_t count;
     TimeArg time;
-    if (!bind_fill("fill_v6_bytes", args, nargs, kwnames, &data, &count, &time, error) ||
-        !mint_v6(time.millis, count, data, error)) {
+    if (!bind_fill("fill_v6_bytes", args, nargs, kwnames, pinned, &count, &time, error) ||
+        !mint_v6(time.millis, count, pinned.data(), error)) {
         return nullptr;
     }
     Py_RETURN_NONE;
@@ -166,11 +192,11 @@ PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 
 PyObject* fill_v7_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                         Error& error) noexcept {
-    std::uint8_t* data;
+    PinnedBuffer pinned;
     std::uint32_t count;
     TimeArg time;
-    if (!bind_fill("fill_v7_bytes", args, nargs, kwnames, &data, &count, &time, error) ||
-        !mint_v7(time.millis, count, data, error)) {
+    if (!bind_fill("fill_v7_bytes", args, nargs, kwnames, pinned, &count, &time, error) ||
+        !mint_v7(time.millis, count, pinned.data(), error)) {
         return nullptr;
     }
     Py_RETURN_NONE;

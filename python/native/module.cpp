@@ -200,6 +200,16 @@ PyObject* create_module(Error& error) noexcept {
         error = Error::fetch();
         return nullptr;
     }
+#ifdef Py_GIL_DISABLED
+    // Every function may run in parallel: the core's counter is one atomic, the caches are
+    // set once under their guards, a fill pins its buffer. Without this the import would
+    // turn the interpreter lock back on.
+    if (PyUnstable_Module_SetGIL(module, Py_MOD_GIL_NOT_USED) < 0) {
+        Py_DECREF(module);
+        error = Error::fetch();
+        return nullptr;
+    }
+#endif
     if (!populate(module, error)) {
         Py_DECREF(module);
         return nullptr;

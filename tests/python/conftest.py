@@ -4,6 +4,7 @@ components of the integration tests (a throwaway PostgreSQL server, libraries fr
 PyPI)."""
 
 import os
+import sysconfig
 
 import pytest
 
@@ -12,6 +13,25 @@ from support import pgserver
 from support.cexports import c_exports
 from support.integration import integration_import, require
 from support.subprocesses import run_function
+
+# Tests that only some interpreters can run carry one of these markers (registered in
+# pyproject.toml), and are skipped there, with the reason, everywhere else.
+FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
+RUNS_ONLY_WHERE = {
+    "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock",
+                      FREE_THREADED),
+    # mimalloc, the allocator of free-threaded builds, reserves memory with MAP_NORESERVE,
+    # which the kernel's overcommit heuristic never refuses.
+    "refused_allocation": ("needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
+                           not FREE_THREADED),
+}
+
+
+def pytest_collection_modifyitems(config, items):
+    for item in items:
+        for name, (reason, available) in RUNS_ONLY_WHERE.items():
+            if not available and item.get_closest_marker(name):
+                item.add_marker(pytest.mark.skip(reason=f"{reason}: not here"))
 
 
 @pytest.fixture(scope="session")

@@ -1,8 +1,9 @@
 """Many minters in one process: Python threads (which hold the interpreter lock while a
 module function runs) and C threads (ctypes releases the lock around each call into the
 same shared object) minting v7 values at one fixed time, singly and in batches; then
-parent and child of a fork() minting on. Each case runs in a fresh interpreter, so the
-counter starts far from its wrap and every value minted here shares one millisecond."""
+parent and child of a fork() minting on; a fill racing a resize of its buffer. Each case
+runs in a fresh interpreter, so the counter starts far from its wrap and every value minted
+here shares one millisecond, and a crash fails the test instead of ending the run."""
 
 import ctypes
 import os
@@ -123,6 +124,41 @@ def minting_on_both_sides_of_a_fork():
                       "shared_counters": len(shared_counters)}
 
 
+def filling_a_buffer_another_thread_resizes():
+    # Without the interpreter lock (free-threaded builds) a resize can run in the middle of
+    # a fill: the fill must keep the memory it writes, and the resize is refused instead.
+    ROUNDS = 3000
+    buf = bytearray(16 * 1000)
+    stop = threading.Event()
+    outcome = {"resized": 0, "refused": 0, "fills": 0, "bad_fills": 0}
+
+    def resizer():
+        sizes = (16 * 1000, 16 * 4000)  # unlike sizes, so the bytes move on each resize
+        while not stop.is_set():
+            try:
+                del buf[:]
+                buf.extend(bytes(sizes[outcome["resized"] % 2]))
+                outcome["resized"] += 1
+            except BufferError:
+                outcome["refused"] += 1
+
+    thread = threading.Thread(target=resizer)
+    thread.start()
+    try:
+        for _ in range(ROUNDS):
+            n.fill_v7_bytes(buf, T)
+            outcome["fills"] += 1
+    finally:
+        stop.set()
+        thread.join()
+    # Afterwards the buffer is whole, whatever size the race left: one more fill writes one
+    # contiguous run of v7 values at T into all of it.
+    n.fill_v7_bytes(buf, T)
+    ms, counters = fields(bytes(buf))
+    outcome["bad_fills"] = int(any(m != T for m in ms) or any(b != a + 1 for a, b in zip(counters, counters[1:])))
+    return outcome
+
+
 def test_python_and_c_threads_never_share_a_counter_value():
     out = run_function(minting_from_python_and_c_threads)
     assert out["runs"] == 4 * 500 * 2 and out["kinds"] == ["batch", "single"]
@@ -138,3 +174,9 @@ def test_parent_and_child_of_fork_mint_no_common_value():
     assert out["common"] == 0 and out["with_before"] == 0
     # The counter really was copied: without that the check above would prove little.
     assert out["shared_counters"] > 0
+
+
+def test_a_fill_survives_another_thread_resizing_its_buffer():
+    out = run_function(filling_a_buffer_another_thread_resizes)
+    assert out["fills"] == 3000 and out["bad_fills"] == 0
+    assert out["resized"] > 0

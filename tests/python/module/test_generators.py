@@ -194,6 +194,7 @@ def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap():
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="relies on Linux overcommit accounting")
+@pytest.mark.refused_allocation
 def test_batch_that_cannot_be_allocated():
     with open("/proc/sys/vm/overcommit_memory") as f:
         if f.read().strip() == "1":

@@ -1,0 +1,8 @@
+# Cross-compiles and links for macOS on x86_64 with zig (pip install ziglang), with no SDK:
+#   cmake --preset macos-x86_64
+# The results are checked by their symbols here, never run.
+set(CMAKE_SYSTEM_NAME Darwin)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+set(CORVANE_ZIG_TARGET x86_64-macos)
+include(${CMAKE_CURRENT_LIST_DIR}/zig.cmake)
+set(CMAKE_USER_MAKE_RULES_OVERRIDE ${CMAKE_CURRENT_LIST_DIR}/zig-macos-rules.cmake)
