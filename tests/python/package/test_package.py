@@ -19,7 +19,7 @@ from support.uuid_fields import v7_counter
 TYPING = os.path.join(os.path.dirname(os.path.abspath(__file__)), "typing")
 
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
 
 
 def test_version_is_the_library_version_and_the_wheel_version():
