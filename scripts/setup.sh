@@ -14,7 +14,8 @@ demo=false
 apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
 if ! $demo; then
   apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
-                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user)
+                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user
+                 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 unzip)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

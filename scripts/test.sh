@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test suite: the C++ suites, the plain CMake build of
 # the C library with the README's C program, the Python distributions, the Python suite
-# against the wheel installed in a fresh virtual environment; then the aarch64 stage and
-# the reliability checks.
+# against the wheel installed in a fresh virtual environment; then the aarch64 and Windows
+# stages and the reliability checks.
 #   bash scripts/test.sh           the full run that CI and the README use
 #   bash scripts/test.sh --quick   the C++ and Python suites only, built from what is already
-#                                  installed: no plain build, distributions, aarch64 stage,
+#                                  installed: no plain build, distributions, aarch64 and Windows stages,
 #                                  sanitizers, valgrind or fuzzing
 quick=0
 case "${1:-}" in
@@ -54,6 +54,9 @@ CORVANE_INTERPOSE=$interposer "$venv/bin/python" -m pytest -q tests/python
 
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh
+
+step "Windows x86-64: the same suites, the DLL, the C consumer and the wheel, under wine"
+bash scripts/test_windows.sh
 
 step "reliability checks"
 bash scripts/reliability.sh
