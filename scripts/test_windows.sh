@@ -21,9 +21,10 @@ wine_run=$PWD/tests/cross/wine_run.sh
 mkdir -p "$root" "$cache"
 
 # --- wine ------------------------------------------------------------------------------
+export WINEDEBUG=-all
 wine_version=$(wine --version | sed 's/^wine-//; s/ .*//')
 export CORVANE_WINEPREFIX=$cache/wineprefix-$wine_version
-export WINEPREFIX=$CORVANE_WINEPREFIX WINEDEBUG=-all
+export WINEPREFIX=$CORVANE_WINEPREFIX
 trap 'wineserver -k 2>/dev/null || true' EXIT
 trap 'exit 130' INT TERM
 step "wine $wine_version prefix"
@@ -36,7 +37,7 @@ export CORVANE_WINDOWS_GTEST=$cache/googletest-mingw-$gtest_version
 if [ ! -f "$CORVANE_WINDOWS_GTEST/lib/cmake/GTest/GTestConfig.cmake" ]; then
   step "GoogleTest $gtest_version for MinGW"
   cmake -S /usr/src/googletest -B "$root/googletest" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$CORVANE_WINDOWS_GTEST" >/dev/null
+    -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DCMAKE_INSTALL_PREFIX="$CORVANE_WINDOWS_GTEST" -Wno-dev >/dev/null
   cmake --build "$root/googletest" -j2 >/dev/null
   cmake --install "$root/googletest" >/dev/null
 fi
@@ -78,10 +79,10 @@ if [ ! -f "$CORVANE_WINDOWS_PYTHON/lib/libpython3.dll.a" ]; then
                -o Dir::State::Lists="$apt_root/lists" -o Dir::Cache="$apt_root/cache"
                -o APT::Sandbox::User=root)
   apt-get "${apt_options[@]}" update
-  (cd "$apt_root" && apt-get "${apt_options[@]}" source --download-only "python3.11=$(dpkg-query -W -f '${Version}' python3.11)")
+  (cd "$apt_root" && apt-get "${apt_options[@]}" source --download-only python3.11)
   dev=$CORVANE_WINDOWS_PYTHON.partial
   rm -rf "$dev" && mkdir -p "$dev/lib"
-  tar -xzf "$apt_root"/python3.11_*.orig.tar.gz -C "$apt_root" --wildcards '*/Include/*' '*/PC/pyconfig.h'
+  tar -xzf "$apt_root/python3.11_$cpython_version.orig.tar.gz" -C "$apt_root" --wildcards '*/Include/*' '*/PC/pyconfig.h'
   mv "$apt_root"/Python-*/Include "$dev/include"
   cp "$apt_root"/Python-*/PC/pyconfig.h "$dev/include/"
   # The DLL's exports forward to python3XY.dll; the import library names python3.dll.
@@ -94,6 +95,12 @@ fi
 # --- Library, C++ suites and C consumer -----------------------------------------------------
 step "cross-build, C++ suites and C consumer under wine"
 cmake --workflow --preset windows
+
+step "README's C program for Windows under wine"
+prefix=$root/prefix
+rm -rf "$prefix"
+cmake --install "$root/build" --prefix "$prefix" >/dev/null
+WINE_RUN=$wine_run bash tests/install/check_readme_c.sh --windows "$prefix"
 
 # --- The wheel ----------------------------------------------------------------------------------
 step "wheel"

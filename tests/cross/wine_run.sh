@@ -10,7 +10,11 @@ set -o pipefail
 export WINEDEBUG=-all
 # No dialogs offering wine's .NET and HTML engines, which nothing here uses.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-# wineserver outlives the program by a while; started here, apart from the program's
-# output, it holds no end of the pipes below open (scripts/test_windows.sh stops it).
+# wineserver and wine's services (started with a server's first program) outlive the
+# program and would hold the pipes below open after it ends. Started here first, apart
+# from the program's output (a no-op costing half a second when they already run), they
+# hold none; they stop a minute after the last program (scripts/test_windows.sh stops
+# them at once).
 wineserver -p60 </dev/null >/dev/null 2>&1
-wine "$@" 2> >(tr -d '\r' >&2) | tr -d '\r'
+command wine wineboot </dev/null >/dev/null 2>&1
+command wine "$@" 2> >(tr -d '\r' >&2) | tr -d '\r'

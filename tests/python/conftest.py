@@ -28,6 +28,23 @@ MAX_DATETIME_MILLIS = 253_402_300_799_999
 
 
 
+def pytest_configure(config):
+    config.addinivalue_line(
+        "markers",
+        "posix(reason): needs POSIX machinery that Windows lacks (fork, resource, preexec_fn, "
+        "signals, LD_PRELOAD, /proc); skipped on Windows with the reason",
+    )
+
+
+def pytest_collection_modifyitems(config, items):
+    if os.name != "nt":
+        return
+    for item in items:
+        marker = item.get_closest_marker("posix")
+        if marker is not None:
+            item.add_marker(pytest.mark.skip(reason=f"POSIX only: {marker.args[0]}"))
+
+
 class HasInt:
     """Stands in for a UUID: the module reads any object through its `int` attribute."""
 

@@ -13,9 +13,11 @@ import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
+import sysconfig
 import textwrap
 import uuid
 
@@ -282,6 +284,7 @@ def test_new_v5_hashes_the_bytes_of_the_argument(name):
     assert proc.stdout.decode() == f"{v5_of_bytes(uuid.NAMESPACE_DNS, name)}\n"
 
 
+@pytest.mark.posix("the child closes its stream in preexec_fn")
 @pytest.mark.parametrize(
     "argv, closed, message",
     [
@@ -368,6 +371,7 @@ def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
     assert len(values) == 64 and {corvane.v7_unix_millis(v) for v in values} == {V7_MAX_MILLIS}
 
 
+@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
 @pytest.mark.parametrize(
     "version, clock",
     [(6, "103072857661:0"), (7, "281474976711:0")],  # one second past each version's last millisecond
@@ -384,6 +388,7 @@ def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer,
     )
 
 
+@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
 @pytest.mark.parametrize("version", [6, 7])
 def test_an_unreadable_clock_ends_with_one_line(interposer, version):
     env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK="fail")
@@ -424,6 +429,7 @@ def peak_rss_kib(*argv):
     return int(proc.stdout)
 
 
+@pytest.mark.posix("peak memory comes from resource.getrusage")
 @pytest.mark.parametrize("options", [["7"], ["7", "--sql"], ["6", "--format", "hex"]])
 def test_new_memory_stays_flat_whatever_the_count(options):
     # The baseline already runs several full chunks, so both runs hold the same
@@ -799,7 +805,9 @@ def test_help_examples_run(capsys, monkeypatch, command):
 
 
 def console_script():
-    return os.path.join(os.path.dirname(sys.executable), "corvane")
+    """The installed `corvane` command: a script beside the interpreter, or on Windows
+    corvane.exe in the installation's Scripts folder."""
+    return shutil.which("corvane", path=sysconfig.get_path("scripts"))
 
 
 @pytest.mark.parametrize("entry", ["module", "script"])
@@ -831,6 +839,7 @@ def test_closed_pipe_ends_quietly(tmp_path, argv):
     assert uuid.UUID(first.decode().split()[0]) and err == ""
 
 
+@pytest.mark.posix("SIGINT is sent with send_signal")
 def test_interrupt_exits_130_without_traceback():
     proc = subprocess.Popen(
         [sys.executable, "-m", "corvane", "new", "4", "-n", "100000000"],

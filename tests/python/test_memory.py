@@ -14,8 +14,11 @@ from conftest import run_function
 
 # AddressSanitizer holds freed memory in quarantine and grows the heap its own way, so
 # resident size says nothing about leaks under it (its runs rely on valgrind instead).
-pytestmark = pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
-                                reason="resident size is not a leak measure under AddressSanitizer")
+pytestmark = [
+    pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                       reason="resident size is not a leak measure under AddressSanitizer"),
+    pytest.mark.posix("resident size is read from /proc/self/statm"),
+]
 
 
 # Each measurement runs in a fresh interpreter (the functions below run there): in a
