@@ -124,8 +124,8 @@ cmake -DLIB="$root/wheel-files/corvane/_native.pyd" -DEXPECTED=tests/abi/exports
 # --- The Python suite in the Windows CPythons ---------------------------------------------------
 # The test tools' Windows wheels, and pip's own to install them with under wine. pip cannot
 # see from here that pytest wants colorama on Windows, so it is named.
-tools=(pip pytest hypothesis colorama)
-tools_key=$(grep -E '^(pytest|hypothesis)\b' scripts/requirements-test.txt | tr -d ' \n' | sha256sum | cut -c1-12)
+tools=(pip pytest hypothesis mypy colorama)
+tools_key=$(grep -E '^(pytest|hypothesis|mypy)\b' scripts/requirements-test.txt | tr -d ' \n' | sha256sum | cut -c1-12)
 wheels=$cache/windows-wheels-$tools_key
 if [ ! -d "$wheels" ]; then
   step "Windows wheels of the test tools"
@@ -142,14 +142,14 @@ for embedded in "$python311" "$python313"; do
   step "$name: pip install, the Python suite and the CLI under wine"
   python_dir=$root/$name
   rm -rf "$python_dir" && cp -r "$embedded" "$python_dir"
-  # The embeddable CPython reads its path from pythonXY._pth: site-packages joins it, and
-  # `import site` is turned on so that installed packages and their .pth files count.
-  pth=$(echo "$python_dir"/python3*._pth)
-  sed -i 's/^#import site/import site/' "$pth"
-  printf 'Lib\\site-packages\r\n' >>"$pth"
+  # Without its pythonXY._pth, which fixes sys.path and ignores PYTHONPATH, the
+  # embeddable CPython finds its path as an installed one does: the standard library in
+  # pythonXY.zip beside it, packages in Lib\site-packages, PYTHONPATH for the fresh
+  # interpreters the suite starts.
+  rm "$python_dir"/python3*._pth
   py=("$wine_run" "$python_dir/python.exe")
   "${py[@]}" "$pip_wheel/pip" install -q --no-index --find-links "$wheels" --no-warn-script-location \
-    pytest hypothesis "$wheel"
+    pytest hypothesis mypy "$wheel"
   # From the repository root: corvane must come from the installed wheel.
   "${py[@]}" -c 'import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))' ||
     { echo "corvane was not imported from $python_dir" >&2; exit 1; }

@@ -276,7 +276,11 @@ def v5_of_bytes(namespace, name):
     return uuid.UUID(bytes=bytes(digest))
 
 
-@pytest.mark.parametrize("name", [b"\xff", b"caf\xe9", "caf\u00e9".encode(), b"plain"])
+NOT_UTF8 = pytest.mark.posix("command-line arguments are bytes on POSIX only; Windows passes text")
+
+
+@pytest.mark.parametrize("name", [pytest.param(b"\xff", marks=NOT_UTF8), pytest.param(b"caf\xe9", marks=NOT_UTF8),
+                                  "caf\u00e9".encode(), b"plain"])
 def test_new_v5_hashes_the_bytes_of_the_argument(name):
     # The shell hands over bytes; names that are not UTF-8 are hashed as they came.
     proc = subprocess.run([sys.executable, "-m", "corvane", "new", "5", "--name", name], capture_output=True, timeout=60)
