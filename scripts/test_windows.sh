@@ -123,9 +123,11 @@ cmake -DLIB="$root/wheel-files/corvane/_native.pyd" -DEXPECTED=tests/abi/exports
 
 # --- The Python suite in the Windows CPythons ---------------------------------------------------
 # The test tools' Windows wheels, and pip's own to install them with under wine. pip cannot
-# see from here that pytest wants colorama on Windows, so it is named.
-tools=(pip pytest hypothesis mypy colorama)
-tools_key=$(grep -E '^(pytest|hypothesis|mypy)\b' scripts/requirements-test.txt | tr -d ' \n' | sha256sum | cut -c1-12)
+# see from here that pytest wants colorama on Windows, so it is named. mypy stays out: its
+# compiled modules do not load under wine 8, and the type checks it runs, the same on every
+# platform, run in the x86-64 suite.
+tools=(pip pytest hypothesis colorama)
+tools_key=$(grep -E '^(pytest|hypothesis)\b' scripts/requirements-test.txt | tr -d ' \n' | sha256sum | cut -c1-12)
 wheels=$cache/windows-wheels-$tools_key
 if [ ! -d "$wheels" ]; then
   step "Windows wheels of the test tools"
@@ -149,11 +151,13 @@ for embedded in "$python311" "$python313"; do
   rm "$python_dir"/python3*._pth
   py=("$wine_run" "$python_dir/python.exe")
   "${py[@]}" "$pip_wheel/pip" install -q --no-index --find-links "$wheels" --no-warn-script-location \
-    pytest hypothesis mypy "$wheel"
+    pytest hypothesis "$wheel"
   # From the repository root: corvane must come from the installed wheel.
   "${py[@]}" -c 'import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))' ||
     { echo "corvane was not imported from $python_dir" >&2; exit 1; }
-  "${py[@]}" -m pytest -q -p no:cacheprovider tests/python
+  # The integration stacks and mypy are not installed here: their tests skip, saying so,
+  # whatever scripts/test.sh asked of the x86-64 run.
+  CORVANE_REQUIRE_INTEGRATION=0 "${py[@]}" -m pytest -q -p no:cacheprovider -rs tests/python
 
   # The installed command, as a user on Windows starts it, with its exit statuses:
   # 0 for a run, 1 for bad data, 2 for a command line that cannot run.

@@ -2,6 +2,7 @@
 
 import ast
 import importlib.metadata
+import importlib.util
 import os
 import re
 import subprocess
@@ -12,7 +13,7 @@ import pytest
 
 import corvane
 import fresh_interpreter
-from conftest import run_function
+from conftest import require, run_function
 from uuid_fields import v7_counter
 from corvane import sqlserver
 
@@ -43,6 +44,8 @@ def test_layout_members_go_wherever_a_layout_does():
 
 
 def run_tool(*args):
+    if importlib.util.find_spec("mypy") is None:
+        require("mypy is not installed (scripts/requirements-test.txt lists it)")
     return subprocess.run([sys.executable, "-m", *args], capture_output=True, text=True, cwd=TYPING)
 
 
