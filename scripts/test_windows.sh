@@ -173,7 +173,7 @@ for embedded in "$python311" "$python313"; do
   [ "$(grep -cE '^[0-9a-f]{8}-[0-9a-f]{4}-7[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$' "$root/cli.out")" -eq 3 ] ||
     { echo "corvane new 7 -n 3 did not print three v7 values:" >&2; cat "$root/cli.out" >&2; exit 1; }
   expect_status 0 inspect 0190163d-8694-739b-aea5-966c26f8ad91
-  grep -q 'version 7' "$root/cli.out" || { cat "$root/cli.out" >&2; exit 1; }
+  grep -q ' version=7 ' "$root/cli.out" || { cat "$root/cli.out" >&2; exit 1; }
   expect_status 0 convert to-sql --v7 0190163d-8694-739b-aea5-966c26f8ad91
   [ "$(cat "$root/cli.out")" = 26f8ad91-966c-ea75-8e6e-0190163d8694 ] || { cat "$root/cli.out" >&2; exit 1; }
   expect_status 1 convert to-sql --v7 xyz
