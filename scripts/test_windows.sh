@@ -149,6 +149,9 @@ for embedded in "$python311" "$python313"; do
   # pythonXY.zip beside it, packages in Lib\site-packages, PYTHONPATH for the fresh
   # interpreters the suite starts.
   rm "$python_dir"/python3*._pth
+  # wine 8 lacks a function that CPython 3.12+'s _wmi calls (platform.platform(), and pip,
+  # abort on it); without the module, platform falls back to its older ways.
+  rm -f "$python_dir/_wmi.pyd"
   py=("$wine_run" "$python_dir/python.exe")
   "${py[@]}" "$pip_wheel/pip" install -q --no-index --find-links "$wheels" --no-warn-script-location \
     pytest hypothesis "$wheel"
