@@ -6,7 +6,7 @@
 
 namespace corvane {
 
-// Fills len bytes with getentropy, at most 256 bytes per call, stopping at the first
+// Fills len bytes with getentropy (BCryptGenRandom on Windows), at most 256 bytes per call, stopping at the first
 // failed call (no retry, no fallback). Returns 0 on success, else the entropy error
 // code: -errno, 65537 when errno was not positive, 65538 for any other return value.
 std::int32_t fill_random(void* dest, std::uint64_t len) noexcept;

@@ -19,7 +19,9 @@ if ! $demo; then
                  # CPython 3.13 from source: zlib, OpenSSL and libffi for pip and ctypes in
                  # the free-threaded build, musl-gcc for the musl build; llvm-nm and file
                  # read the macOS objects.
-                 zlib1g-dev libffi-dev musl-tools llvm file openjdk-17-jre-headless)
+                 zlib1g-dev libffi-dev musl-tools llvm file openjdk-17-jre-headless
+                 # The Windows stage: the MinGW-w64 cross compiler, gendef, and wine to run it all.
+                 g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 unzip)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo

@@ -47,6 +47,9 @@ bash scripts/test_musl.sh
 step "macOS: the library and the module compiled and linked by zig, their exports checked"
 bash scripts/check_macos.sh
 
+step "Windows x86-64: the same suites, the DLL, the C consumer and the wheel, under wine"
+bash scripts/test_windows.sh
+
 step "reliability checks"
 bash scripts/reliability.sh
 step "all suites passed"

@@ -62,10 +62,15 @@ Error missing_required(const Signature& sig, PyObject* const* slots) {
 constexpr std::string_view kTooSmall = "number too small to fit in target type";
 constexpr std::string_view kTooLarge = "number too large to fit in target type";
 
-// The shared part of the 32- and 8-bit conversions: through a C long, then the range.
+// The shared part of the 32- and 8-bit conversions: through a signed 64-bit integer, then
+// the range. Not through a C long, which is 32 bits on Windows: a value from 2^31 on
+// would fail there with the interpreter's own OverflowError. Outside the 64-bit range the
+// error is the one a 64-bit C long gives, so that every platform raises the same.
 bool to_bounded(const char* name, PyObject* obj, unsigned long long limit, unsigned long long* out,
                 Error& error) noexcept {
-    long value = PyLong_AsLong(obj);
+    int overflow = 0;
+    const long long value = PyLong_AsLongLongAndOverflow(obj, &overflow);
+    if (overflow != 0) PyErr_SetString(PyExc_OverflowError, "Python int too large to convert to C long");
     if (value == -1 && PyErr_Occurred() != nullptr) {
         error = argument_error(name, Error::fetch());
         return false;

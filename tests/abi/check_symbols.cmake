@@ -1,15 +1,60 @@
 # Compares the defined dynamic symbols of LIB with the lines of EXPECTED (plus EXTRA),
 # checks that each export carries the version node NODE, and that a library meant to
 # run without an interpreter references no Python symbol.
+# Given OBJDUMP, LIB is a Windows DLL: its export table is compared instead (a DLL has no
+# version nodes), and it may import only from the system DLLs, the C runtime and, for the
+# module, python3.dll, the stable ABI's own DLL.
+file(STRINGS ${EXPECTED} expected)
+list(APPEND expected ${EXTRA})
+list(SORT expected)
+
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${LIB} OUTPUT_VARIABLE headers RESULT_VARIABLE rc)
+  if(rc)
+    message(FATAL_ERROR "objdump failed on ${LIB}")
+  endif()
+  # The names follow the line "[Ordinal/Name Pointer] Table", one "[ n] name" a line.
+  string(REPLACE "\n" ";" lines "${headers}")
+  set(in_table OFF)
+  set(found "")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^\\[Ordinal/Name Pointer\\] Table")
+      set(in_table ON)
+    elseif(in_table AND line MATCHES "^[ \t]+\\[ *[0-9]+\\] (.+)$")
+      list(APPEND found ${CMAKE_MATCH_1})
+    else()
+      set(in_table OFF)
+    endif()
+  endforeach()
+  list(SORT found)
+  if(NOT found STREQUAL expected)
+    message(FATAL_ERROR "exported symbols of ${LIB} differ\n  found:    ${found}\n  expected: ${expected}")
+  endif()
+
+  set(allowed kernel32.dll bcrypt.dll msvcrt.dll)
+  if(PYTHON_MODULE)
+    list(APPEND allowed python3.dll)
+  endif()
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  set(dlls "")
+  foreach(import IN LISTS imports)
+    string(SUBSTRING "${import}" 10 -1 dll)
+    string(TOLOWER "${dll}" dll)
+    list(APPEND dlls ${dll})
+    if(NOT dll IN_LIST allowed)
+      message(SEND_ERROR "${LIB} imports from ${dll}; allowed: ${allowed}")
+    endif()
+  endforeach()
+  list(LENGTH found count)
+  message(STATUS "${LIB}: ${count} exports, imports from ${dlls}")
+  return()
+endif()
+
 find_program(NM nm REQUIRED)
 execute_process(COMMAND ${NM} -D --defined-only ${LIB} OUTPUT_VARIABLE defined RESULT_VARIABLE rc)
 if(rc)
   message(FATAL_ERROR "nm failed on ${LIB}")
 endif()
-
-file(STRINGS ${EXPECTED} expected)
-list(APPEND expected ${EXTRA})
-list(SORT expected)
 
 string(REPLACE "\n" ";" lines "${defined}")
 set(found "")

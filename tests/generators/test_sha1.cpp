@@ -1,6 +1,12 @@
-// Every SHA-1 block function the build has, against OpenSSL's SHA-1.
+// Every SHA-1 block function the build has, against the system's own SHA-1: OpenSSL's,
+// or on Windows the one behind BCrypt.
 #include <gtest/gtest.h>
+#if defined(_WIN32)
+#include <windows.h>
+#include <bcrypt.h>
+#else
 #include <openssl/sha.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -25,32 +31,44 @@ std::vector<std::uint8_t> random_bytes(std::mt19937_64& rng, std::size_t n) {
     return v;
 }
 
-std::string openssl_sha1(const std::uint8_t* data, std::size_t len) {
-    std::uint8_t d[SHA_DIGEST_LENGTH];
+std::string reference_sha1(const std::uint8_t* data, std::size_t len) {
+    std::uint8_t d[20];
+#if defined(_WIN32)
+    BCRYPT_ALG_HANDLE alg = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    const bool ok = BCryptOpenAlgorithmProvider(&alg, BCRYPT_SHA1_ALGORITHM, nullptr, 0) == 0 &&
+                    BCryptCreateHash(alg, &hash, nullptr, 0, nullptr, 0, 0) == 0 &&
+                    BCryptHashData(hash, const_cast<PUCHAR>(data), static_cast<ULONG>(len), 0) == 0 &&
+                    BCryptFinishHash(hash, d, sizeof d, 0) == 0;
+    if (hash) BCryptDestroyHash(hash);
+    if (alg) BCryptCloseAlgorithmProvider(alg, 0);
+    if (!ok) return "BCrypt's SHA-1 failed";
+#else
     SHA1(data, len, d);
+#endif
     return to_hex(d, sizeof d);
 }
 
-TEST(Sha1, EveryShortLengthMatchesOpenSsl) {
+TEST(Sha1, EveryShortLengthMatchesTheReference) {
     std::mt19937_64 rng(1);
     const auto message = random_bytes(rng, 300);
     corvane_test::for_each_sha1_form([&](int form) {
         for (std::size_t len = 0; len <= message.size(); ++len) {
             std::uint8_t d[20];
             corvane::sha1::digest(message.data(), len, d);
-            ASSERT_EQ(to_hex(d, 20), openssl_sha1(message.data(), len)) << "form " << form << ", length " << len;
+            ASSERT_EQ(to_hex(d, 20), reference_sha1(message.data(), len)) << "form " << form << ", length " << len;
         }
     });
 }
 
-TEST(Sha1, LargeMessagesMatchOpenSsl) {
+TEST(Sha1, LargeMessagesMatchTheReference) {
     std::mt19937_64 rng(2);
     const auto message = random_bytes(rng, (1 << 20) + 77);
     corvane_test::for_each_sha1_form([&](int form) {
         for (std::size_t len : {std::size_t{4096}, std::size_t{65'537}, std::size_t{1} << 20, message.size()}) {
             std::uint8_t d[20];
             corvane::sha1::digest(message.data(), len, d);
-            EXPECT_EQ(to_hex(d, 20), openssl_sha1(message.data(), len)) << "form " << form << ", length " << len;
+            EXPECT_EQ(to_hex(d, 20), reference_sha1(message.data(), len)) << "form " << form << ", length " << len;
         }
     });
 }
@@ -62,7 +80,7 @@ TEST(Sha1, PrefixedDigestIsTheDigestOfTheJoinedMessage) {
         for (std::size_t len = 0; len <= 300; ++len) {
             std::uint8_t d[20];
             corvane::sha1::digest_prefixed16(message.data(), message.data() + 16, len, d);
-            ASSERT_EQ(to_hex(d, 20), openssl_sha1(message.data(), 16 + len)) << "form " << form << ", length " << len;
+            ASSERT_EQ(to_hex(d, 20), reference_sha1(message.data(), 16 + len)) << "form " << form << ", length " << len;
         }
     });
 }

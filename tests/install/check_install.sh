@@ -17,12 +17,22 @@ IFS=. read -r major minor patch <<<"$version"
 packed=$((major << 16 | minor << 8 | patch))
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
-libdir=$(dirname "$(find "$prefix" -name 'libcorvane.so' | head -n 1)")
-for f in "$prefix/include/corvane.h" "$libdir/libcorvane.so.0" "$libdir/pkgconfig/corvane.pc" \
+if [ -e "$prefix/bin/corvane.dll" ]; then
+  # Windows: the DLL in bin, its import library in lib. A program finds the DLL beside
+  # itself, where a Windows program ships it.
+  libdir=$prefix/lib
+  installed=("$libdir/libcorvane.dll.a")
+  run() { cp "$prefix/bin/corvane.dll" "$(dirname "$1")/" && "${emulator[@]}" "$1.exe"; }
+else
+  libdir=$(dirname "$(find "$prefix" -name 'libcorvane.so' | head -n 1)")
+  installed=("$libdir/libcorvane.so.0")
+  [ "$(readlink "$libdir/libcorvane.so")" = libcorvane.so.0 ] || { echo "libcorvane.so does not link to the SONAME" >&2; exit 1; }
+  run() { LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$1"; }
+fi
+for f in "$prefix/include/corvane.h" "${installed[@]}" "$libdir/pkgconfig/corvane.pc" \
          "$libdir/cmake/corvane/corvaneConfig.cmake"; do
   [ -e "$f" ] || { echo "missing after install: $f" >&2; exit 1; }
 done
-[ "$(readlink "$libdir/libcorvane.so")" = libcorvane.so.0 ] || { echo "libcorvane.so does not link to the SONAME" >&2; exit 1; }
 
 cross=()
 # A cross toolchain searches only below its roots: the prefix becomes one.
@@ -30,10 +40,10 @@ cross=()
 cmake -S "$here/consumer" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" "${cross[@]}" \
   -DEXPECTED_VERSION="$version" -DEXPECTED_PACKED="$packed" >/dev/null
 cmake --build "$work/cmake-build" >/dev/null
-LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/cmake-build/consumer"
+run "$work/cmake-build/consumer"
 
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 [ "$(pkg-config --modversion corvane)" = "$version" ]
 # shellcheck disable=SC2046
 "$cc" -std=c99 -Wall -Werror -DEXPECTED_PACKED="${packed}u" -o "$work/pc-consumer" "$here/consumer/consumer.c" $(pkg-config --cflags --libs corvane)
-LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$work/pc-consumer"
+run "$work/pc-consumer"

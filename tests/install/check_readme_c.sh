@@ -3,24 +3,31 @@
 # installed prefix with pkg-config, once with each command block the README shows: the
 # plain one (LD_LIBRARY_PATH standing in for ldconfig) and the one for another prefix,
 # which must run through its run path alone. Each run prints a v7 value minted now.
+# With --windows, PREFIX holds corvane built for Windows, and the Windows block is built
+# with MinGW-w64 and run under wine (WINE_RUN names the launcher, tests/cross/wine_run.sh).
 #   check_readme_c.sh PREFIX
+#   check_readme_c.sh --windows PREFIX
 set -euo pipefail
+windows=false
+if [ "$1" = --windows ]; then
+  windows=true
+  shift
+fi
 prefix=$(cd "$1" && pwd)
 readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "README C quick start: $*" >&2; exit 1; }
 
-# The fenced blocks of the section, in order, as block1.c, block2.sh, block3.sh.
+# The fenced blocks of the section, in order, as block1.c, block2.sh, block3.sh, block4.sh.
 awk -v dir="$work" '
   /^## / { section = ($0 == "## C quick start") }
   section && /^```[a-z]+$/ { out = sprintf("%s/block%d.%s", dir, ++n, substr($0, 4)); next }
   section && /^```$/ { close(out); out = ""; next }
   out != "" { print > out }' "$readme"
-for block in block1.c block2.sh block3.sh; do
-  [ -s "$work/$block" ] || fail "README.md has no $block (a program, then two command blocks)"
+for block in block1.c block2.sh block3.sh block4.sh; do
+  [ -s "$work/$block" ] || fail "README.md has no $block (a program, then three command blocks)"
 done
-libdir=$(dirname "$(find "$prefix" -name libcorvane.so | head -n 1)")
 
 # Prints what one run of the program shows, checked: a v7 value minted between the two
 # clock readings around the run, the time read back equal to the one in the value, and
@@ -50,6 +57,25 @@ run_checked() {  # directory holding app.c, command block
   printf '%s\n' "$out"
 }
 
+if $windows; then
+  # The Windows block with its example prefix replaced by the real one, and wine through
+  # the launcher, whose output has the host's line ends.
+  sed "s|/opt/corvane-windows|$prefix|g" "$work/block4.sh" >"$work/windows.sh"
+  grep -q "$prefix/lib/pkgconfig" "$work/windows.sh" || fail "the Windows block names no /opt/corvane-windows"
+  wine() { "$WINE_RUN" "$@"; }
+  export -f wine
+  export WINE_RUN
+  # shellcheck disable=SC2046
+  x86_64-w64-mingw32-gcc -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$work/strict.exe" "$work/block1.c" \
+    $(PKG_CONFIG_PATH=$prefix/lib/pkgconfig pkg-config --cflags --libs corvane) || fail "does not compile cleanly as C11 for Windows"
+  mkdir "$work/windows"
+  cp "$work/block1.c" "$work/windows/app.c"
+  run_checked "$work/windows" "$work/windows.sh"
+  echo "README C quick start: compiles for Windows and runs under wine"
+  exit 0
+fi
+
+libdir=$(dirname "$(find "$prefix" -name libcorvane.so | head -n 1)")
 export PKG_CONFIG_PATH=$libdir/pkgconfig
 # shellcheck disable=SC2046
 cc -std=c11 -Wall -Wextra -Wpedantic -Werror -o "$work/strict" "$work/block1.c" $(pkg-config --cflags --libs corvane) ||

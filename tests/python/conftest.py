@@ -32,6 +32,9 @@ def pytest_collection_modifyitems(config, items):
         for name, (reason, available) in RUNS_ONLY_WHERE.items():
             if not available and item.get_closest_marker(name):
                 item.add_marker(pytest.mark.skip(reason=f"{reason}: not here"))
+        posix = item.get_closest_marker("posix")
+        if posix is not None and os.name == "nt":
+            item.add_marker(pytest.mark.skip(reason=f"POSIX only: {posix.args[0]}"))
 
 
 @pytest.fixture(scope="session")

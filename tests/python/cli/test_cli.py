@@ -13,9 +13,11 @@ import json
 import os
 import re
 import shlex
+import shutil
 import signal
 import subprocess
 import sys
+import sysconfig
 import textwrap
 import uuid
 
@@ -276,7 +278,11 @@ def v5_of_bytes(namespace, name):
     return uuid.UUID(bytes=bytes(digest))
 
 
-@pytest.mark.parametrize("name", [b"\xff", b"caf\xe9", "caf\u00e9".encode(), b"plain"])
+NOT_UTF8 = pytest.mark.posix("command-line arguments are bytes on POSIX only; Windows passes text")
+
+
+@pytest.mark.parametrize("name", [pytest.param(b"\xff", marks=NOT_UTF8), pytest.param(b"caf\xe9", marks=NOT_UTF8),
+                                  "caf\u00e9".encode(), b"plain"])
 def test_new_v5_hashes_the_bytes_of_the_argument(name):
     # The shell hands over bytes; names that are not UTF-8 are hashed as they came.
     proc = subprocess.run([sys.executable, "-m", "corvane", "new", "5", "--name", name], capture_output=True, timeout=60)
@@ -284,6 +290,7 @@ def test_new_v5_hashes_the_bytes_of_the_argument(name):
     assert proc.stdout.decode() == f"{v5_of_bytes(uuid.NAMESPACE_DNS, name)}\n"
 
 
+@pytest.mark.posix("the child closes its stream in preexec_fn")
 @pytest.mark.parametrize(
     "argv, closed, message",
     [
@@ -371,6 +378,7 @@ def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
     assert len(values) == 64 and {corvane.v7_unix_millis(v) for v in values} == {V7_MAX_MILLIS}
 
 
+@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
 @pytest.mark.parametrize(
     "version, clock",
     [(6, "103072857661:0"), (7, "281474976711:0")],  # one second past each version's last millisecond
@@ -387,6 +395,7 @@ def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer,
     )
 
 
+@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
 @pytest.mark.parametrize("version", [6, 7])
 def test_an_unreadable_clock_ends_with_one_line(interposer, version):
     env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK="fail")
@@ -428,6 +437,7 @@ def peak_rss_kib(*argv):
 
 
 @pytest.mark.rss
+@pytest.mark.posix("peak memory comes from resource.getrusage")
 @pytest.mark.parametrize("options", [["7"], ["7", "--sql"], ["6", "--format", "hex"]])
 def test_new_memory_stays_flat_whatever_the_count(options):
     # The baseline already runs several full chunks, so both runs hold the same
@@ -1028,7 +1038,9 @@ def test_help_examples_run(capsys, monkeypatch, command):
 
 
 def console_script():
-    return os.path.join(os.path.dirname(sys.executable), "corvane")
+    """The installed `corvane` command: a script beside the interpreter, or on Windows
+    corvane.exe in the installation's Scripts folder."""
+    return shutil.which("corvane", path=sysconfig.get_path("scripts"))
 
 
 @pytest.mark.parametrize("entry", ["module", "script"])
@@ -1060,6 +1072,7 @@ def test_closed_pipe_ends_quietly(tmp_path, argv):
     assert uuid.UUID(first.decode().split()[0]) and err == ""
 
 
+@pytest.mark.posix("SIGINT is sent with send_signal")
 def test_interrupt_exits_130_without_traceback():
     proc = subprocess.Popen(
         [sys.executable, "-m", "corvane", "new", "4", "-n", "100000000"],

@@ -11,7 +11,7 @@ import pytest
 from support import rss
 from support.subprocesses import run_function
 
-pytestmark = pytest.mark.rss
+pytestmark = [pytest.mark.rss, pytest.mark.posix("resident size is read from /proc/self/statm")]
 
 
 # Each measurement runs in a fresh interpreter (the functions below run there): in a

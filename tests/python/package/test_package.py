@@ -2,6 +2,7 @@
 
 import ast
 import importlib.metadata
+import importlib.util
 import os
 import re
 import subprocess
@@ -13,6 +14,7 @@ import pytest
 import corvane
 from corvane import sqlserver
 from support import fresh_interpreter
+from support.integration import require
 from support.subprocesses import run_function
 from support.uuid_fields import v7_counter
 
@@ -59,6 +61,8 @@ def test_layout_members_go_wherever_a_layout_does():
 
 
 def run_tool(*args):
+    if importlib.util.find_spec("mypy") is None:
+        require("mypy is not installed (scripts/requirements-test.txt lists it)")
     return subprocess.run([sys.executable, "-m", *args], capture_output=True, text=True, cwd=TYPING)
 
 

@@ -8,7 +8,6 @@ killed before it can stop it. Used by the integration tests and bench/pg_index.p
 
 import glob
 import os
-import pwd
 import re
 import shutil
 import signal
@@ -69,6 +68,8 @@ class Server:
         self.folder = tempfile.mkdtemp(prefix="corvane-pg-")
         try:
             if os.geteuid() == 0:
+                import pwd  # POSIX only; conftest imports this module on every platform
+
                 user = pwd.getpwnam(RUN_AS_UNDER_ROOT)
                 os.chown(self.folder, user.pw_uid, user.pw_gid)
             data = os.path.join(self.folder, "data")

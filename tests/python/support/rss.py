@@ -4,15 +4,13 @@ fresh interpreters."""
 import gc
 import os
 
-PAGE = os.sysconf("SC_PAGE_SIZE")
-
 # One call leaking 16 bytes, repeated as often as one round, grows the process by ~480 KiB.
 LIMIT = 256 * 1024
 
 
 def rss():
     with open("/proc/self/statm") as f:
-        return int(f.read().split()[1]) * PAGE
+        return int(f.read().split()[1]) * os.sysconf("SC_PAGE_SIZE")
 
 
 def _run(calls, times):
