@@ -1,0 +1,347 @@
+"""The command's errors: bad data, refused input forms, option values of any length, failed writes, usage."""
+
+import io
+import os
+import subprocess
+import sys
+import textwrap
+import uuid
+
+import pytest
+
+import corvane
+from corvane import cli
+from corvane.cli import reading
+from corvane.cli.exit_status import DataError
+from corvane._layout import V6_MAX_MILLIS
+
+from support.cli import GOOD, SAMPLE_V7, child, run
+
+
+LONG_DIGITS = "9" * 5000
+
+BAD_INPUT = [
+    # (argv, stdin, text the error line names, good lines written before it)
+    (["inspect", "xyz"], None, "argument 1: not a UUID: 'xyz'", 0),
+    (["inspect", GOOD, "0190163d-8694-739b-aea5", GOOD], None, "argument 2: not a UUID: '0190163d-8694-739b-aea5'", 1),
+    (["inspect", "--json"], f"{GOOD}\n\n{GOOD}\nnope\n{GOOD}\n", "line 4: not a UUID: 'nope'", 2),
+    (["inspect"], f"{GOOD}\r\n\t{GOOD}\nbad\tline\x00\n", "line 3: not a UUID: 'bad\\tline\\x00'", 2),
+    (["inspect"], f"{GOOD}\n{1 << 128}\n", f"line 2: not a UUID (a decimal integer past 128 bits): '{1 << 128}'", 1),
+    (["inspect"], "12345678901234567890123456789012\n", "line 1: ambiguous UUID '12345678901234567890123456789012': "
+     "as hex digits it is 12345678-9012-3456-7890-123456789012, as a decimal integer "
+     "0000009b-d30a-3c64-5943-dd1690a03a14", 0),
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n g-h \n", "line 2: not a UUID: 'g-h'", 1),
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n" * 3 + "00000000-0000-4000-8000-000000000000\n",
+     "line 4: not a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 3),
+    (["convert", "to-sql", "--v7", GOOD, str(uuid.uuid4())], None, "argument 2: not a version 7 UUID", 1),
+    (["convert", "to-sql", "--v6", GOOD], None, f"argument 1: not a version 6 UUID: '{GOOD}'", 0),
+    (["convert", "from-sql", "--v7", GOOD], None, f"argument 1: not a SQL-order version 7 UUID: '{GOOD}'", 0),
+    (["convert", "from-sql", "--v7", "--param", "00000000-0000-4000-8000-000000000000"], None,
+     "not a driver value of a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 0),
+]
+
+
+# Only the documented forms, in ASCII: whatever else uuid.UUID() would take is refused.
+NOT_A_FORM = [
+    "",
+    "  ",
+    "-0190163d-8694-739b-aea5-966c26f8ad91",
+    "0190-163d-8694-739baea5-966c26f8ad91",
+    "0190163d-8694739b-aea5-966c26f8ad91",
+    "0190163d-8694-739b-aea5-966c26f8ad9\uff11",  # a fullwidth digit
+    "{0190163d8694739baea5966c26f8ad91}",
+    "{0190163d-8694-739b-aea5-966c26f8ad91",
+    "urn:uuid:0190163d8694739baea5966c26f8ad91",
+    "uuid:0190163d-8694-739b-aea5-966c26f8ad91",
+    "urn:0190163d-8694-739b-aea5-966c26f8ad91",
+    "\ufeff0190163d-8694-739b-aea5-966c26f8ad91",  # a byte-order mark past the start of input
+    "\u00a00190163d-8694-739b-aea5-966c26f8ad91",  # no-break space
+    "0x0190163d8694739baea5966c26f8ad91",
+    "+12345",
+    "1" * 40,
+]
+BAD_INPUT += [
+    # An operand that starts with '-' is an option unless it follows '--'.
+    (command + ["--", form], None, "argument 1: not a UUID", 0)
+    for form in NOT_A_FORM
+    for command in (["inspect"], ["convert", "to-sql", "--v7"])
+] + [
+    (["inspect", "--json"], f"{GOOD}\n{form}\n", "line 2: not a UUID", 1)
+    for form in NOT_A_FORM if form.strip()
+] + [
+    (["inspect", GOOD, ""], None, "argument 2: not a UUID: ''", 1),
+    (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
+    (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", f"line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
+    (["inspect", LONG_DIGITS], None, f"argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
+]
+
+
+@pytest.mark.parametrize("argv, stdin, named, good_lines", BAD_INPUT)
+def test_bad_input_gives_one_error_line_and_keeps_earlier_output(capsys, monkeypatch, argv, stdin, named, good_lines):
+    code, lines, err = run(capsys, monkeypatch, *argv, stdin=stdin)
+    assert code == 1
+    assert err.count("\n") == 1 and err.startswith("corvane: error: ") and named in err, err
+    assert len(lines) == good_lines
+    # Every case's good input is GOOD; its output line shows it or its SQL form.
+    assert all(GOOD in line or line == str(corvane.v7_to_sql_order(SAMPLE_V7)) for line in lines), lines
+
+
+def test_stdin_that_is_not_utf8_is_named_with_its_bytes_escaped(capsys, monkeypatch):
+    monkeypatch.setattr(sys, "stdin", io.TextIOWrapper(io.BytesIO(f"{GOOD}\n".encode() + b"\xff\xfe-\xc3\xa9\n")))
+    code, lines, err = cli.main(["inspect"]), *capsys.readouterr()
+    assert code == 1 and lines.splitlines()[0].startswith(GOOD)
+    assert err == "corvane: error: line 2: not a UUID: '\\xff\\xfe-\u00e9'\n"
+
+
+BOM = b"\xef\xbb\xbf"
+
+
+class Trickle(io.RawIOBase):
+    """A raw stream that hands over `step` bytes per read, as a slow pipe does."""
+
+    def __init__(self, data, step):
+        self._data, self._step = memoryview(data), step
+
+    def readable(self):
+        return True
+
+    def readinto(self, buffer):
+        size = min(len(buffer), self._step, len(self._data))
+        buffer[:size], self._data = self._data[:size], self._data[size:]
+        return size
+
+
+def read_stdin(data, line_at_a_time, step):
+    """What stdin_chunks makes of `data`: (values read, error or None)."""
+    values, error = [], None
+    try:
+        for chunk in reading.stdin_chunks(io.BufferedReader(Trickle(data, step)), line_at_a_time):
+            values += [uuid.UUID(bytes=bytes(chunk.data[i : i + 16])) for i in range(0, len(chunk.data), 16)]
+    except DataError as refused:
+        error = str(refused)
+    return values, error
+
+
+LONGEST = reading.LONGEST_LINE
+TOO_LONG = f"not a UUID: longer than {LONGEST} bytes"
+STDIN_CASES = [
+    # (stdin, values read, error)
+    (BOM + f"{GOOD}\n{GOOD}\n".encode(), 2, None),
+    (BOM + f"{GOOD.upper()}\r\n".encode(), 1, None),
+    (BOM + GOOD.encode(), 1, None),  # no newline at the end
+    (BOM, 0, None),
+    (BOM + BOM + f"{GOOD}\n".encode(), 0, "line 1: not a UUID: '\\ufeff"),  # only one, at the very start
+    (b"\xef\xbb" + f"{GOOD}\n".encode(), 0, "line 1: not a UUID: '\\xef\\xbb"),
+    (f"{GOOD}\n".encode() + BOM + f"{GOOD}\n".encode(), 1, "line 2: not a UUID: '\\ufeff"),
+    (b" " * LONGEST + b"\n" + f"{GOOD}\n".encode(), 1, None),  # the longest line read is blank
+    (f"{GOOD}\n".encode() + b" " * (LONGEST + 1) + b"\n", 1, f"line 2: {TOO_LONG}"),
+    (f"{GOOD}\n{GOOD}\n".encode() + b"0" * (8 << 20), 2, f"line 3: {TOO_LONG}"),  # no newline
+    (b"\n" * 5 + b"x" * (3 << 20) + b"\n", 0, f"line 6: {TOO_LONG}"),
+]
+
+
+@pytest.mark.parametrize("line_at_a_time", [False, True], ids=["blocks", "terminal"])
+@pytest.mark.parametrize(
+    "stdin, count, error, step",
+    # Every input in reads of 5 bytes and 64 KiB, the short ones a byte at a time too.
+    [(*case, step) for case in STDIN_CASES for step in (1, 5, 1 << 16) if step > 1 or len(case[0]) < 1 << 16],
+)
+def test_stdin_skips_a_leading_byte_order_mark_and_refuses_long_lines(stdin, count, error, step, line_at_a_time):
+    values, refused = read_stdin(stdin, line_at_a_time, step)
+    assert values == [SAMPLE_V7] * count
+    assert refused == error if error is None else refused.startswith(error), refused
+
+
+@pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
+def test_endless_input_without_a_newline_ends_with_an_error(command):
+    with open("/dev/zero", "rb") as zeros:
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", *command], stdin=zeros, capture_output=True, text=True, timeout=60
+        )
+    assert (proc.returncode, proc.stdout) == (1, "")
+    assert proc.stderr == f"corvane: error: line 1: {TOO_LONG}\n"
+
+
+PEAK_RSS_OF_INPUT = textwrap.dedent(
+    """
+    import resource, subprocess, sys
+    with open(sys.argv[1], "rb") as stdin:
+        subprocess.run([sys.executable, "-m", "corvane", "inspect"], stdin=stdin, capture_output=True)
+    print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+    """
+)
+
+
+def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
+    def peak_kib(size):
+        source = tmp_path / f"{size}.txt"
+        source.write_bytes(f"{GOOD}\n".encode() + b"7" * size)
+        proc = subprocess.run([sys.executable, "-c", PEAK_RSS_OF_INPUT, source], capture_output=True, text=True)
+        return int(proc.stdout)
+
+    # A run that held the line would grow by its 64 MB.
+    assert peak_kib(64 << 20) - peak_kib(LONGEST + 1) < 8 * 1024
+
+
+@pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
+@pytest.mark.parametrize("bad_line", [1, 29_000, 100_000, 100_001])
+def test_error_deep_in_a_long_input_names_its_line(tmp_path, command, bad_line):
+    # Long runs of canonical lines are read in blocks: the line number must survive
+    # the block boundaries, and every good line before the bad one is answered.
+    lines = [str(corvane.new_v7()) for _ in range(100_001)]
+    lines[bad_line - 1] = lines[bad_line - 1][:-1] + "g"
+    source = tmp_path / "in.txt"
+    source.write_text("\n".join(lines) + "\n")
+    with open(source) as stdin:
+        proc = subprocess.run([sys.executable, "-m", "corvane", *command], stdin=stdin, capture_output=True, text=True)
+    assert proc.returncode == 1
+    assert proc.stderr == f"corvane: error: line {bad_line}: not a UUID: '{lines[bad_line - 1]}'\n"
+    out = proc.stdout.splitlines()
+    good = [uuid.UUID(v) for v in lines[: bad_line - 1]]
+    if "convert" in command:
+        assert out == [str(corvane.v7_to_sql_order(v)) for v in good]
+    else:
+        assert [line.split()[0] for line in out] == [str(v) for v in good]
+        assert [int(line.rsplit("=", 1)[1]) for line in out] == [corvane.v7_unix_millis(v) for v in good]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("count", [1, 200_000])  # written at exit, or while minting
+def test_failed_write_gives_one_line(count):
+    with open("/dev/full", "w") as full:
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", "new", "7", "-n", str(count)],
+            stdout=full, stderr=subprocess.PIPE, text=True, timeout=60,
+        )
+    assert proc.returncode == 1
+    assert proc.stderr == "corvane: error: input/output failed: No space left on device\n"
+
+
+NO_SPACE = "corvane: error: input/output failed: No space left on device\n"
+STREAM_FAILURES = [
+    # (argv, stdout, stderr, status, stderr text): "full" is /dev/full, "closed" a closed
+    # descriptor, "pipe" a pipe the test reads.
+    (["--help"], "full", "pipe", 1, NO_SPACE),
+    (["--version"], "full", "pipe", 1, NO_SPACE),
+    (["new", "--help"], "full", "pipe", 1, NO_SPACE),
+    (["--version"], "closed", "pipe", 1, "corvane: error: standard output is closed\n"),
+    (["inspect", "--json", GOOD], "full", "pipe", 1, NO_SPACE),
+    (["convert", "to-sql", "--v7", GOOD], "full", "pipe", 1, NO_SPACE),
+    # With stderr gone, the status still says what happened, and stdout stays clean.
+    (["inspect", "--bogus"], "pipe", "full", 2, None),
+    (["inspect", "--bogus"], "pipe", "closed", 2, None),
+    (["new", "7", "--at", "soon"], "pipe", "closed", 2, None),
+    (["inspect", "xyz"], "pipe", "full", 1, None),
+    (["inspect", "xyz"], "pipe", "closed", 1, None),
+    (["new", "7", "-n", "3"], "full", "full", 1, None),
+    (["new", "7", "-n", "3"], "full", "closed", 1, None),
+    (["--version"], "pipe", "full", 0, None),
+]
+
+
+@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.parametrize("argv, stdout, stderr, status, message", STREAM_FAILURES)
+def test_every_failed_write_is_reported_and_the_status_names_the_stream(argv, stdout, stderr, status, message):
+    closed = [fd for fd, target in ((1, stdout), (2, stderr)) if target == "closed"]
+    with open("/dev/full", "w") as full:
+        targets = {"full": full, "pipe": subprocess.PIPE, "closed": subprocess.DEVNULL}
+        proc = subprocess.run(
+            [sys.executable, "-m", "corvane", *argv],
+            stdout=targets[stdout],
+            stderr=targets[stderr],
+            preexec_fn=lambda: [os.close(fd) for fd in closed],
+            timeout=60,
+        )
+    assert proc.returncode == status
+    if stdout == "pipe":
+        assert proc.stdout == (b"" if status else f"corvane {corvane.__version__}\n".encode())
+    if message is not None:
+        assert proc.stderr.decode() == message
+
+
+USAGE_ERRORS = [
+    ([], "required"),
+    (["new"], "required"),
+    (["new", "8"], "invalid choice"),
+    (["new", "4", "--at", "0"], "--at applies to versions 6 and 7"),
+    (["new", "5", "--name", "x", "--at", "0"], "--at applies to versions 6 and 7"),
+    (["new", "4", "--sql"], "--sql applies to versions 6 and 7"),
+    (["new", "5", "--name", "x", "--sql"], "--sql applies to versions 6 and 7"),
+    (["new", "5"], "needs --name"),
+    (["new", "5", "--name", "x", "-n", "2"], "deterministic"),
+    (["new", "7", "--name", "x"], "version 5 only"),
+    (["new", "6", "--namespace", "dns"], "version 5 only"),
+    (["new", "7", "--format", "base64"], "invalid choice"),
+    (["new", "7", GOOD], "unrecognized arguments"),
+    (["inspect", "--layout", "little"], "invalid choice"),
+    (["inspect", GOOD, "--bogus"], "unrecognized arguments: '--bogus'"),
+    (["convert", "to-sql", GOOD], "one of the arguments --v6 --v7 is required"),
+    (["convert", "to-sql", "--v6", "--v7", GOOD], "not allowed with"),
+    (["convert", "sideways", "--v7", GOOD], "invalid choice"),
+    # Option values that do not parse or are out of range are usage errors too.
+    (["new", "7", "--at", str(1 << 48)], f"time out of range for version 7: '{1 << 48}' (the latest is +10889-"),
+    (["new", "6", "--at", str(V6_MAX_MILLIS + 1)], f"version 6: '{V6_MAX_MILLIS + 1}' (the latest is 5236-03-31T"),
+    (["new", "7", "--at", "1969-12-31T23:59:59.999Z"], "'1969-12-31T23:59:59.999Z' is before 1970"),
+    (["new", "6", "--at", "-1"], "not a time (Unix milliseconds or ISO 8601): '-1'"),
+    (["new", "7", "--at", "soon"], "not a time (Unix milliseconds or ISO 8601): 'soon'"),
+    (["new", "7", "--at", "2024-13-01"], "'2024-13-01'"),
+    (["new", "7", "--at", "+99999-01-01T00:00:00Z"], "time out of range for version 7"),
+    (["new", "7", "-n", "ten"], "not a count (a whole number, 0 or more): 'ten'"),
+    (["new", "6", "-n", "-3"], "'-3'"),
+    (["new", "4", "-n", "1.5"], "'1.5'"),
+    (["new", "5", "--namespace", "dnsx", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): 'dnsx'"),
+]
+
+
+# Option values given explicitly, empty or of any length, are refused, never replaced
+# by a default and never a traceback.
+USAGE_ERRORS += [
+    (["new", "5", "--namespace", "", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): ''"),
+    (["new", "5", "--namespace", " ", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): ''"),
+    (["new", "7", "-n", ""], "not a count (a whole number, 0 or more): ''"),
+    (["new", "7", "--at", ""], "not a time (Unix milliseconds or ISO 8601): ''"),
+    (["new", "7", "--format", ""], "invalid choice"),
+    (["inspect", "--layout", "", GOOD], "invalid choice"),
+    (["new", "7", "-n", LONG_DIGITS], "count out of range (at most 18446744073709551615): '999"),
+    (["new", "7", "-n", "18446744073709551616"], "count out of range"),
+    (["new", "7", "--at", LONG_DIGITS], "time out of range for version 7: '999"),
+    (["new", "6", "--at", "0" * 5000 + "1" + "0" * 20], "time out of range for version 6"),
+    (["new", "7", "--at", f"+{'1' * 4301}-01-01T00:00:00Z"], "time out of range for version 7: '+111"),
+    (["new", "5", "--namespace", LONG_DIGITS, "--name", "a"], "not a namespace"),
+    (["new", "5", "--namespace", "0190-163d-8694-739baea5-966c26f8ad91", "--name", "a"], "not a namespace"),
+    (["new", "7", "--format", "x" * 5000], "invalid choice: 'xxx"),
+    (["new", "7" * 5000], "invalid choice: '777"),
+    (["inspect", "--" + "x" * 5000], "unrecognized arguments: '--xxx"),
+]
+
+
+@pytest.mark.parametrize("argv, message", USAGE_ERRORS)
+def test_usage_errors_exit_2_with_the_usage_of_their_command(capsys, monkeypatch, argv, message):
+    code, lines, err = run(capsys, monkeypatch, *argv)
+    assert code == 2 and lines == []
+    usage, *_, last = err.splitlines()
+    # The usage shown is that of the command named, whichever parser found the error;
+    # one prefix for every error.
+    command = f"usage: corvane {argv[0]} [-h]" if argv else "usage: corvane [-h]"
+    assert usage.startswith(command) and last.startswith("corvane: error: ") and message in last, err
+    assert "Traceback" not in err and len(last) < 300  # a value of any length is quoted cut short
+
+
+def test_a_count_with_many_leading_zeros_is_its_value(capsys, monkeypatch):
+    code, lines, _ = run(capsys, monkeypatch, "new", 4, "-n", "0" * 5000 + "2")
+    assert code == 0 and len(lines) == 2
+
+
+@pytest.mark.parametrize(
+    "argv, stdin, code",
+    [
+        (["inspect", "not-a-uuid"], None, 1),
+        (["convert", "to-sql", "--v7"], "zz\n", 1),
+        (["new", "7", "--at", "yesterday"], None, 2),
+        (["new", "4", "--sql"], None, 2),
+    ],
+)
+def test_errors_through_python_m_have_no_traceback(argv, stdin, code):
+    proc = child(*argv, stdin=stdin)
+    assert proc.returncode == code
+    assert "Traceback" not in proc.stderr and proc.stderr.strip().splitlines()[-1].startswith("corvane")

@@ -1,0 +1,91 @@
+"""Help, the entry points, pipes and signals, run in child processes."""
+
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import sysconfig
+import uuid
+
+import pytest
+
+import corvane
+
+from support.cli import GOOD, SAMPLE_V7, run
+
+
+def help_text(capsys, monkeypatch, *command):
+    code, lines, _ = run(capsys, monkeypatch, *command, "--help")
+    assert code == 0
+    return "\n".join(lines)
+
+
+def test_help_documents_exit_codes(capsys, monkeypatch):
+    text = help_text(capsys, monkeypatch)
+    for code in ("0", "1", "2", "130", "141"):
+        assert re.search(rf"^\s+{code}\s+\S", text, re.MULTILINE), code
+
+
+@pytest.mark.parametrize("command", [[], ["new"], ["inspect"], ["convert"]])
+def test_help_examples_run(capsys, monkeypatch, command):
+    # Every example shown without a redirection or a pipe must run as written.
+    examples = [
+        re.split(r"\s{2,}", line.strip())[0]
+        for line in help_text(capsys, monkeypatch, *command).splitlines()
+        if line.startswith("  corvane ")
+    ]
+    runnable = [e for e in examples if not set(e) & set("<>|")]
+    assert runnable, examples
+    for example in runnable:
+        code, lines, err = run(capsys, monkeypatch, *shlex.split(example)[1:], stdin="")
+        assert code == 0 and lines and err == "", example
+
+
+def console_script():
+    """The installed `corvane` command: a script beside the interpreter, or on Windows
+    corvane.exe in the installation's Scripts folder."""
+    return shutil.which("corvane", path=sysconfig.get_path("scripts"))
+
+
+@pytest.mark.parametrize("entry", ["module", "script"])
+def test_entry_points_run_the_same_command_line(entry):
+    command = [sys.executable, "-m", "corvane"] if entry == "module" else [console_script()]
+    proc = subprocess.run(
+        command + ["convert", "to-sql", "--v7"], input=f"{GOOD}\n", capture_output=True, text=True, timeout=60
+    )
+    assert proc.returncode == 0 and proc.stdout == f"{corvane.v7_to_sql_order(SAMPLE_V7)}\n"
+    proc = subprocess.run(command + ["--version"], capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 0 and proc.stdout.strip() == f"corvane {corvane.__version__}"
+    proc = subprocess.run(command + ["new", "4", "--at", "0"], capture_output=True, text=True, timeout=60)
+    assert proc.returncode == 2 and "usage: corvane new" in proc.stderr
+
+
+@pytest.mark.parametrize("argv", [["new", "7", "-n", "2000000"], ["new", "4", "-n", "500000"], ["inspect"]])
+def test_closed_pipe_ends_quietly(tmp_path, argv):
+    # Input from a file: enough for `inspect` to write well past any pipe buffer.
+    source = tmp_path / "in.txt"
+    source.write_text((GOOD + "\n") * 200_000)
+    with open(source, "rb") as stdin:
+        proc = subprocess.Popen(
+            [sys.executable, "-m", "corvane", *argv], stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+        )
+    first = proc.stdout.readline()
+    proc.stdout.close()
+    err = proc.stderr.read().decode()
+    assert proc.wait(timeout=120) == 141
+    assert uuid.UUID(first.decode().split()[0]) and err == ""
+
+
+@pytest.mark.posix("SIGINT is sent with send_signal")
+def test_interrupt_exits_130_without_traceback():
+    proc = subprocess.Popen(
+        [sys.executable, "-m", "corvane", "new", "4", "-n", "100000000"],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.PIPE,
+    )
+    proc.stdout.readline()  # it is minting now
+    proc.send_signal(signal.SIGINT)
+    _, err = proc.communicate(timeout=120)
+    assert proc.returncode == 130 and b"Traceback" not in err
