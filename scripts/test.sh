@@ -16,6 +16,9 @@ source "$(dirname "$0")/setup.sh"
 started=$SECONDS
 step() { printf '\n== %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 
+step "lint: ruff over every Python file"
+ruff check .
+
 if [ "$quick" -eq 1 ]; then
   step "developer build: the C++ suites and the Python suite"
   cmake --workflow --preset dev

@@ -19,14 +19,13 @@ _native._bind()
 
 # The public names are those of the extension modules (their __all__) and the package's
 # own below; __init__.pyi declares them all, and stubtest keeps it in step.
+from . import sqlserver  # noqa: E402,F401  (corvane.sqlserver after a plain `import corvane`)
+from ._bounds import v7_bounds  # noqa: E402
 from ._columns import *  # noqa: E402,F403
+from ._layout import Layout  # noqa: E402
 from ._native import *  # noqa: E402,F403
 
-from . import sqlserver  # noqa: E402  (corvane.sqlserver after a plain `import corvane`)
-from ._bounds import v7_bounds  # noqa: E402
-from ._layout import Layout  # noqa: E402
-
-__version__: str = native_version()
+__version__: str = _native.native_version()
 
 
 _NIBBLE_MAX = 15

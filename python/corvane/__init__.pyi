@@ -3,39 +3,39 @@
 import enum
 import uuid
 
+from ._bounds import v7_bounds as v7_bounds
 from ._columns import (
     fill_v4 as fill_v4,
     fill_v6 as fill_v6,
-    fill_v7 as fill_v7,
     fill_v6_times as fill_v6_times,
+    fill_v7 as fill_v7,
     fill_v7_times as fill_v7_times,
 )
 from ._native import (
+    MAX_V7_BATCH as MAX_V7_BATCH,
+    fill_v6_bytes as fill_v6_bytes,
+    fill_v7_bytes as fill_v7_bytes,
+    get_timestamp as get_timestamp,
+    native_version as native_version,
     new_v4 as new_v4,
     new_v5 as new_v5,
     new_v6 as new_v6,
-    new_v7 as new_v7,
     new_v6_batch as new_v6_batch,
+    new_v7 as new_v7,
     new_v7_batch as new_v7_batch,
-    fill_v6_bytes as fill_v6_bytes,
-    fill_v7_bytes as fill_v7_bytes,
-    v6_timestamp as v6_timestamp,
-    v7_timestamp as v7_timestamp,
-    v6_unix_millis as v6_unix_millis,
-    v7_unix_millis as v7_unix_millis,
-    v6_unix_millis_in as v6_unix_millis_in,
-    v7_unix_millis_in as v7_unix_millis_in,
-    version as version,
-    variant as variant,
-    get_timestamp as get_timestamp,
-    v6_to_sql_order as v6_to_sql_order,
     v6_from_sql_order as v6_from_sql_order,
-    v7_to_sql_order as v7_to_sql_order,
+    v6_timestamp as v6_timestamp,
+    v6_to_sql_order as v6_to_sql_order,
+    v6_unix_millis as v6_unix_millis,
+    v6_unix_millis_in as v6_unix_millis_in,
     v7_from_sql_order as v7_from_sql_order,
-    native_version as native_version,
-    MAX_V7_BATCH as MAX_V7_BATCH,
+    v7_timestamp as v7_timestamp,
+    v7_to_sql_order as v7_to_sql_order,
+    v7_unix_millis as v7_unix_millis,
+    v7_unix_millis_in as v7_unix_millis_in,
+    variant as variant,
+    version as version,
 )
-from ._bounds import v7_bounds as v7_bounds
 
 __version__: str
 

@@ -8,6 +8,7 @@ from typing import SupportsIndex
 
 from . import _native
 from ._layout import V7_MAX_MILLIS, Layout
+
 _EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 _ONE_MS = datetime.timedelta(milliseconds=1)
 

@@ -5,10 +5,9 @@ prints what the text shows."""
 import unittest
 
 import pytest
+from doc_examples import ROOT, SHELL, example_files, examples, markdown_files, structure_errors
 from sybil.evaluators.skip import Skipper
 from sybil.example import SybilFailure
-
-from doc_examples import ROOT, SHELL, example_files, examples, markdown_files, structure_errors
 
 
 def _cases():

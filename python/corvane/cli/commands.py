@@ -10,11 +10,11 @@ import corvane
 from corvane import sqlserver
 
 from . import minting
+from .exit_status import DataError, UsageError, shown
 from .facts import LAYOUTS, FactReader
 from .formatting import FORMATS, CanonicalFormatter, canonical_texts
 from .reading import Chunk, parse_uuid
 from .reorder import ChunkReorder
-from .exit_status import DataError, UsageError, shown
 from .streams import Output
 from .text_forms import BLANKS
 from .times import iso_from_millis, parse_time

@@ -8,9 +8,9 @@ from typing import Any, NoReturn
 
 import corvane
 
+from .exit_status import LONGEST_SHOWN, ShowText, UsageError, cut_short
 from .facts import LAYOUTS
 from .formatting import FORMATS
-from .exit_status import LONGEST_SHOWN, ShowText, UsageError, cut_short
 
 _MAIN_EPILOG = """\
 examples:

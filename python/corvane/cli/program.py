@@ -6,8 +6,6 @@ from __future__ import annotations
 import argparse
 
 from .commands import run_convert, run_inspect, run_new
-from .options import Parser, build_parser
-from .reading import operand_chunks, stdin_chunks
 from .exit_status import (
     EXIT_BAD_DATA,
     EXIT_BROKEN_PIPE,
@@ -21,6 +19,8 @@ from .exit_status import (
     is_internal_failure,
     shown,
 )
+from .options import Parser, build_parser
+from .reading import operand_chunks, stdin_chunks
 from .streams import binary_stdin, binary_stdout, report, silence_stdout, write_text
 
 

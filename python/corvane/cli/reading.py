@@ -17,7 +17,16 @@ from dataclasses import dataclass
 from typing import BinaryIO
 
 from .exit_status import DataError, shown
-from .text_forms import BLANKS, CANONICAL_LENGTH, DECIMAL, DIGIT_POSITIONS, HEX_DIGITS, HEX_FORMS, HYPHENS, MAX_DECIMAL_DIGITS
+from .text_forms import (
+    BLANKS,
+    CANONICAL_LENGTH,
+    DECIMAL,
+    DIGIT_POSITIONS,
+    HEX_DIGITS,
+    HEX_FORMS,
+    HYPHENS,
+    MAX_DECIMAL_DIGITS,
+)
 
 # Bytes of stdin taken per block (at most; a pipe gives what it holds).
 BLOCK = 1 << 20

@@ -6,7 +6,6 @@ import pytest
 
 import corvane
 from corvane import sqlserver
-
 from support.cli import CONVERSIONS, run
 
 

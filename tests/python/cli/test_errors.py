@@ -11,12 +11,10 @@ import pytest
 
 import corvane
 from corvane import cli
+from corvane._layout import V6_MAX_MILLIS
 from corvane.cli import reading
 from corvane.cli.exit_status import DataError
-from corvane._layout import V6_MAX_MILLIS
-
 from support.cli import GOOD, SAMPLE_V7, child, run
-
 
 LONG_DIGITS = "9" * 5000
 
@@ -71,8 +69,8 @@ BAD_INPUT += [
 ] + [
     (["inspect", GOOD, ""], None, "argument 2: not a UUID: ''", 1),
     (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
-    (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", f"line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
-    (["inspect", LONG_DIGITS], None, f"argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
+    (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", "line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
+    (["inspect", LONG_DIGITS], None, "argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
 ]
 
 

@@ -7,10 +7,9 @@ import uuid
 import pytest
 
 import corvane
+from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 from corvane.cli import times
 from corvane.cli.facts import LAYOUTS
-from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
-
 from support.cli import CONVERSIONS, DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
 
 

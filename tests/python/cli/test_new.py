@@ -11,12 +11,10 @@ import uuid
 import pytest
 
 import corvane
-from corvane.cli import minting, reorder, times
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
-
-from support.facts import GREGORIAN_OFFSET
+from corvane.cli import minting, reorder, times
 from support.cli import DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
-
+from support.facts import GREGORIAN_OFFSET
 
 PARSE_FORMAT = {
     "canonical": lambda line: (uuid.UUID(line), str(uuid.UUID(line)) == line),

@@ -9,13 +9,11 @@ import uuid
 import pytest
 
 import corvane
-from corvane.cli import minting, times
 from corvane._layout import V7_MAX_MILLIS
-
+from corvane.cli import minting, times
+from support.cli import child, utc_millis
 from support.subprocesses import TESTS
 from support.uuid_fields import v7_counter
-from support.cli import child, utc_millis
-
 
 WRAP_SCRIPT = textwrap.dedent(
     f"""

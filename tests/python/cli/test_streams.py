@@ -12,7 +12,6 @@ import uuid
 import pytest
 
 import corvane
-
 from support.cli import GOOD, SAMPLE_V7, run
 
 

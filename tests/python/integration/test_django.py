@@ -3,7 +3,6 @@ primary_key=True)` in an app of its own, migrated onto SQLite, then saved, filte
 ordered."""
 
 import io
-import textwrap
 import uuid
 
 import pytest

@@ -5,7 +5,6 @@ import importlib
 import importlib.metadata
 import inspect
 import sys
-import uuid
 
 import pytest
 

@@ -7,8 +7,7 @@ import sys
 import uuid
 
 import pytest
-from hypothesis import HealthCheck, given, settings
-from hypothesis import strategies as st
+from hypothesis import HealthCheck, given, settings, strategies as st
 
 from corvane import _native as n
 from support.stand_ins import HasInt, RaisingInt

@@ -5,12 +5,11 @@ import ctypes
 import datetime
 import uuid
 
-import pytest
 from hypothesis import given, strategies as st
 
 from corvane import _native as n
 from support.cexports import CBytes
-from support.facts import MAX_DATETIME_MILLIS, V6_MAX_MILLIS
+from support.facts import MAX_DATETIME_MILLIS
 from support.uuid_fields import v7_counter
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)

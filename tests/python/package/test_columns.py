@@ -8,8 +8,7 @@ import mmap
 import uuid
 
 import pytest
-from hypothesis import HealthCheck, example, given, settings
-from hypothesis import strategies as st
+from hypothesis import HealthCheck, example, given, settings, strategies as st
 
 import corvane
 from support import faults

@@ -9,8 +9,7 @@ import functools
 import os
 import uuid
 
-from corvane import _columns as columns
-from corvane import _native as n
+from corvane import _columns as columns, _native as n
 from support.cexports import CBytes, c_exports
 from support.uuid_fields import v7_counter
 
