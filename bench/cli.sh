@@ -55,19 +55,4 @@ hyperfine --warmup 1 --runs $runs --style basic --export-json $out/cli.json \
   -n "corvane convert to-sql" "corvane convert to-sql --v7 < $out/v7.txt > /dev/null" \
   -n "python convert loop" "python $out/convert_loop.py < $out/v7.txt > /dev/null"
 
-python - $out/cli.json "$count" <<'PY'
-import json, statistics, sys
-results = {r["command"]: r["times"] for r in json.load(open(sys.argv[1]))["results"]}
-count = int(sys.argv[2])
-print(f"\nmedians for {count:,} UUIDs:")
-for name, times in results.items():
-    print(f"  {name:28} {statistics.median(times):8.3f} s")
-print()
-for ours, loop, target, shown in (
-    ("corvane new 7", "python uuid4 loop", 1 / 3, "0.333"),
-    ("corvane inspect", "python inspect loop", 1 / 2, "0.5"),
-    ("corvane convert to-sql", "python convert loop", 1 / 2, "0.5"),
-):
-    ratio = statistics.median(results[ours]) / statistics.median(results[loop])
-    print(f"{ours} / {loop} = {ratio:.3f} (target {shown} or less: {'met' if ratio <= target else 'MISSED'})")
-PY
+python bench/report_cli.py "$out/cli.json" "$count"

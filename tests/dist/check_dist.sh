@@ -24,29 +24,8 @@ sdist=${sdists[0]} wheel=${wheels[0]}
 # --- metadata of both ------------------------------------------------------------------
 twine check --strict "$sdist" "$wheel"
 version=$(sed -nE 's/.*kVersion(Major|Minor|Patch) = ([0-9]+);.*/\2/p' "$root/core/version.hpp" | paste -sd.)
-python3 - "$sdist" "$wheel" "$version" "$root/LICENSE" <<'PY' || fail "the metadata is not as declared"
-import email.parser, sys, tarfile, zipfile
-import trove_classifiers
-
-sdist, wheel, version, license_file = sys.argv[1:]
-with tarfile.open(sdist) as archive:
-    root = archive.getnames()[0].split("/")[0]
-    pkg_info = archive.extractfile(f"{root}/PKG-INFO").read().decode()
-    sdist_license = archive.extractfile(f"{root}/LICENSE").read()
-with zipfile.ZipFile(wheel) as archive:
-    info = next(name.split("/")[0] for name in archive.namelist() if name.endswith(".dist-info/METADATA"))
-    metadata = archive.read(f"{info}/METADATA").decode()
-    wheel_license = archive.read(f"{info}/licenses/LICENSE")
-assert sdist_license == wheel_license == open(license_file, "rb").read(), "LICENSE differs"
-for name, text in (("PKG-INFO", pkg_info), ("METADATA", metadata)):
-    fields = email.parser.Parser().parsestr(text)
-    assert fields["Version"] == version, (name, fields["Version"], version)
-    assert fields["License-Expression"] == "MIT" and fields.get_all("License-File") == ["LICENSE"], name
-    classifiers = fields.get_all("Classifier")
-    unknown = [c for c in classifiers if c not in trove_classifiers.classifiers]
-    assert not unknown, (name, unknown)
-    assert not [c for c in classifiers if c.startswith("License ::")], "PEP 639 replaces license classifiers"
-PY
+python3 "$root/tests/dist/check_metadata.py" "$sdist" "$wheel" "$version" "$root/LICENSE" ||
+  fail "the metadata is not as declared"
 
 # --- the source distribution -----------------------------------------------------------
 tar -tzf "$sdist" | sed 's|^[^/]*/||' | grep -v '/$' | sort >"$work/sdist.txt"
