@@ -38,6 +38,13 @@ bash tests/dist/check_dist.sh dist
 step "Python suite against the wheel installed in a fresh virtual environment"
 ctest --preset wheel
 
+# The Windows stage runs mostly on one core (wine runs the suites one program at a time), so
+# it runs beside the next stages; its log is shown when it ends. It stops wine on every path.
+step "Windows x86-64 under wine: started beside the next stages (its log: build/windows.log)"
+bash scripts/test_windows.sh >build/windows.log 2>&1 &
+windows_stage=$!
+trap 'kill "$windows_stage" 2>/dev/null; wait "$windows_stage" 2>/dev/null' EXIT
+
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh
 
@@ -51,7 +58,11 @@ step "macOS: the library and the module compiled and linked by zig, their export
 bash scripts/check_macos.sh
 
 step "Windows x86-64: the same suites, the DLL, the C consumer and the wheel, under wine"
-bash scripts/test_windows.sh
+windows_status=0
+wait "$windows_stage" || windows_status=$?
+trap - EXIT
+cat build/windows.log
+[ "$windows_status" -eq 0 ] || { echo "the Windows stage failed ($windows_status)" >&2; exit 1; }
 
 step "reliability checks"
 bash scripts/reliability.sh

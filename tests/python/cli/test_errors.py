@@ -170,6 +170,7 @@ PEAK_RSS_OF_INPUT = textwrap.dedent(
 )
 
 
+@pytest.mark.posix("peak memory comes from resource.getrusage")
 def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
     def peak_kib(size):
         source = tmp_path / f"{size}.txt"
@@ -237,6 +238,7 @@ STREAM_FAILURES = [
 ]
 
 
+@pytest.mark.posix("the child closes its streams in preexec_fn")
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
 @pytest.mark.parametrize("argv, stdout, stderr, status, message", STREAM_FAILURES)
 def test_every_failed_write_is_reported_and_the_status_names_the_stream(argv, stdout, stderr, status, message):
