@@ -17,9 +17,11 @@ if ! $demo; then
   apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
                  libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user
                  # CPython 3.13 from source: zlib, OpenSSL and libffi for pip and ctypes in
-                 # the free-threaded build, musl-gcc for the musl build; llvm-nm and file
-                 # read the macOS objects.
-                 zlib1g-dev libffi-dev musl-tools llvm file openjdk-17-jre-headless
+                 # the free-threaded build, musl-gcc for the musl build and the autotools for
+                 # its libffi, built from Debian's source; llvm-nm and file read the macOS
+                 # objects.
+                 zlib1g-dev libffi-dev musl-tools autoconf automake libtool llvm file
+                 openjdk-17-jre-headless
                  # The Windows stage: the MinGW-w64 cross compiler, gendef, and wine to run it all.
                  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 unzip)
 fi

@@ -2,7 +2,8 @@
 # The musl stage: the library and the C++ suites built by zig for x86_64-linux-musl (preset
 # musl) and run by Debian's musl loader; the stable-ABI module built the same way into a
 # cp311-abi3-musllinux_1_2_x86_64 wheel whose shared object needs nothing but musl's libc,
-# and imported and used by a CPython 3.13 built against musl (scripts/build_cpython.sh).
+# installed into a CPython 3.13 built against musl (scripts/build_cpython.sh), which runs the
+# Python suite.
 # scripts/test.sh calls it; it also runs alone: bash scripts/test_musl.sh
 source "$(dirname "$0")/setup.sh"
 
@@ -55,8 +56,20 @@ wheel=$(echo "$root"/dist/corvane-*-cp311-abi3-musllinux_1_2_x86_64.whl)
 [ -f "$wheel" ] || { echo "no musllinux wheel in $root/dist" >&2; exit 1; }
 echo "$wheel"
 
-step "the module on musl's CPython"
+step "Python suite on musl's CPython"
 "$prefix/bin/python3" -c 'import sys; sys.exit("musl" not in sys.implementation._multiarch)'
-site=$root/site
-rm -rf "$site" && python -m zipfile -e "$wheel" "$site"
-PYTHONPATH=$site "$prefix/bin/python3" tests/cross/musl_smoke.py
+# The interpreter has no zlib or ssl, so no pip: the host downloads the pure-Python test
+# tools and installs them, with the wheel, into a virtual environment of the interpreter.
+venv=$root/venv
+rm -rf "$venv" "$root/wheels"
+"$prefix/bin/python3" -m venv --without-pip "$venv"
+grep -E '^(pytest|hypothesis)\b' scripts/requirements-test.txt >"$root/requirements.txt"
+python -m pip download -q --only-binary=:all: --platform any --python-version 3.13 --implementation py \
+  -d "$root/wheels" -r "$root/requirements.txt"
+python scripts/install_wheels.py "$venv" 3.13 "$root"/wheels/*.whl "$wheel"
+# Left out: the type checks, the same on every platform, and the data stacks; the other
+# integration stacks are not installed here and skip (CORVANE_REQUIRE_INTEGRATION=0).
+CORVANE_REQUIRE_INTEGRATION=0 CORVANE_INTERPOSE="$PWD/build/musl/build/tests/interpose/libcorvane_interpose.so" \
+  "$venv/bin/python" -m pytest -q -p no:cacheprovider -rs -m "not typecheck and not dataframes" tests/python
+
+step "done"
