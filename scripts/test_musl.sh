@@ -58,7 +58,7 @@ echo "$wheel"
 
 step "Python suite on musl's CPython"
 "$prefix/bin/python3" -c 'import sys; sys.exit("musl" not in sys.implementation._multiarch)'
-# The interpreter has no zlib or ssl, so no pip: the host downloads the pure-Python test
+# The interpreter has no ssl, so pip cannot fetch there: the host downloads the pure-Python test
 # tools and installs them, with the wheel, into a virtual environment of the interpreter.
 venv=$root/venv
 rm -rf "$venv" "$root/wheels"
