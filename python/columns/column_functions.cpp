@@ -15,7 +15,7 @@
 #include "native/generation_errors.hpp"
 #include "native/timearg.hpp"
 #include "native_exports.hpp"
-#include "pinned_buffer.hpp"
+#include "buffer_checks.hpp"
 
 namespace corvane::columns {
 
@@ -48,7 +48,7 @@ bool bind_buffer(const char* function, const char* const* names, std::uint8_t co
                  PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** slots, PinnedBuffer& out,
                  Error& error) noexcept {
     const py::Signature sig{function, names, count, required};
-    return py::bind(sig, args, nargs, kwnames, slots, error) && out.pin_uuids("buffer", slots[0], true, error);
+    return py::bind(sig, args, nargs, kwnames, slots, error) && pin_uuids(out, "buffer", slots[0], true, error);
 }
 
 bool check_rows(std::uint64_t rows, std::uint64_t limit, Error& error) noexcept {
@@ -155,7 +155,7 @@ using TimesCheck = bool (*)(const std::uint8_t*, std::size_t, Error&) noexcept;
 
 bool bind_times(PyObject* slot, const PinnedBuffer& out, PinnedBuffer& times, TimesCheck check,
                 Error& error) noexcept {
-    if (!times.pin_times("unix_millis", slot, out.size() / 16, false, error)) return false;
+    if (!pin_times(times, "unix_millis", slot, out.size() / 16, false, error)) return false;
     if (out.overlaps(times)) {
         error = Error::deferred(PyExc_ValueError, "unix_millis and buffer share memory");
         return false;
@@ -302,8 +302,8 @@ PyObject* read_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, P
     std::uint8_t version;
     std::uint32_t layout = kLayoutRfc;
     if (!py::bind({"read_unix_millis", kReadTimes, 3, 3}, args, nargs, kwnames, slots, error) ||
-        !uuids.pin_uuids("uuids", slots[0], false, error) ||
-        !out.pin_times("out", slots[1], uuids.size() / 16, true, error) ||
+        !pin_uuids(uuids, "uuids", slots[0], false, error) ||
+        !pin_times(out, "out", slots[1], uuids.size() / 16, true, error) ||
         !check_version_and_layout(slots[2], nullptr, &version, &layout, error)) {
         return nullptr;
     }

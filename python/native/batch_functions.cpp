@@ -6,6 +6,7 @@
 #include "core/uuid_constants.hpp"
 #include "functions.hpp"
 #include "generation_errors.hpp"
+#include "pinned_buffer.hpp"
 #include "python.hpp"
 #include "stdlib_objects.hpp"
 #include "timearg.hpp"
@@ -52,33 +53,6 @@ bool bind_batch(const char* function, PyObject* const* args, Py_ssize_t nargs, P
            read_time_arg(slots[1], time, error);
 }
 
-// The caller's bytearray, exported for as long as the core writes into it. While the
-// export lasts, another thread's resize fails with BufferError in that thread instead of
-// moving or freeing the memory under the writes; without the interpreter lock nothing
-// else stops it.
-class PinnedBuffer {
-public:
-    PinnedBuffer() noexcept = default;
-    PinnedBuffer(const PinnedBuffer&) = delete;
-    PinnedBuffer& operator=(const PinnedBuffer&) = delete;
-    ~PinnedBuffer() {
-        if (pinned_) PyBuffer_Release(&view_);
-    }
-
-    bool pin(PyObject* object, Error& error) noexcept {
-        pinned_ = PyObject_GetBuffer(object, &view_, PyBUF_WRITABLE) == 0;
-        if (!pinned_) error = Error::fetch();
-        return pinned_;
-    }
-
-    std::uint8_t* data() const noexcept { return static_cast<std::uint8_t*>(view_.buf); }
-    std::uint64_t size() const noexcept { return static_cast<std::uint64_t>(view_.len); }
-
-private:
-    Py_buffer view_{};
-    bool pinned_ = false;
-};
-
 // Checks the buffer and its length and pins it; yields its number of UUIDs.
 bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                PinnedBuffer& pinned, std::uint32_t* count, TimeArg* time, Error& error) noexcept {
@@ -90,7 +64,7 @@ bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, Py
         error = argument_error("buffer", cast_error(buffer, "bytearray"));
         return false;
     }
-    if (!read_time_arg(slots[1], time, error) || !pinned.pin(buffer, error)) return false;
+    if (!read_time_arg(slots[1], time, error) || !pinned.hold(buffer, PyBUF_WRITABLE, error)) return false;
     const std::uint64_t length = pinned.size();
     if (length % 16 != 0) {
         error = Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");

@@ -1,6 +1,6 @@
 // Pinning and checking the buffers of the column functions. Every check runs before
 // any byte is written.
-#include "pinned_buffer.hpp"
+#include "buffer_checks.hpp"
 
 #include <cstring>
 
@@ -29,59 +29,56 @@ bool is_native_int64(const char* format, Py_ssize_t itemsize) noexcept {
     return format[0] != '\0' && std::strchr("qQlLnN", format[0]) != nullptr && format[1] == '\0';
 }
 
-}  // namespace
-
-bool PinnedBuffer::pin(const char* name, PyObject* obj, bool writable, Error& error) noexcept {
+bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
     if (!PyObject_CheckBuffer(obj)) {
         error = argument_text(PyExc_TypeError, name, obj, "'", "' object does not support the buffer protocol");
         return false;
     }
     // Writability is checked from the view rather than requested, so that a read-only
     // buffer is a TypeError of ours and not whatever its exporter raises.
-    if (PyObject_GetBuffer(obj, &view_, PyBUF_STRIDES | PyBUF_FORMAT) < 0) {
-        error = Error::fetch();
-        return false;
-    }
-    held_ = true;
-    if (!PyBuffer_IsContiguous(&view_, 'C')) {
+    if (!buffer.hold(obj, PyBUF_STRIDES | PyBUF_FORMAT, error)) return false;
+    if (!PyBuffer_IsContiguous(&buffer.view(), 'C')) {
         Text message;
         message.add("argument '").add(name).add("': the buffer is not C-contiguous");
         error = Error::deferred(PyExc_ValueError, std::move(message));
         return false;
     }
-    if (writable && view_.readonly) {
+    if (writable && buffer.view().readonly) {
         error = argument_text(PyExc_TypeError, name, obj, "the '", "' object is read-only");
         return false;
     }
     return true;
 }
 
-bool PinnedBuffer::pin_uuids(const char* name, PyObject* obj, bool writable, Error& error) noexcept {
-    if (!pin(name, obj, writable, error)) return false;
-    if (view_.len % 16 != 0) {
+}  // namespace
+
+bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
+    if (!pin(buffer, name, obj, writable, error)) return false;
+    if (buffer.size() % 16 != 0) {
         error = Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
         return false;
     }
     return true;
 }
 
-bool PinnedBuffer::pin_times(const char* name, PyObject* obj, std::uint64_t rows, bool writable,
-                             Error& error) noexcept {
-    if (!pin(name, obj, writable, error)) return false;
-    if (!is_native_int64(view_.format, view_.itemsize)) {
+bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, bool writable,
+               Error& error) noexcept {
+    if (!pin(buffer, name, obj, writable, error)) return false;
+    const Py_buffer& view = buffer.view();
+    if (!is_native_int64(view.format, view.itemsize)) {
         Text message;
         message.add("argument '").add(name).add("': expected a buffer of 64-bit integers in native byte order, not format '")
-            .add(view_.format != nullptr ? view_.format : "B")
+            .add(view.format != nullptr ? view.format : "B")
             .add("' with items of ")
-            .add_decimal(static_cast<std::uint64_t>(view_.itemsize))
+            .add_decimal(static_cast<std::uint64_t>(view.itemsize))
             .add(" bytes");
         error = Error::deferred(PyExc_TypeError, std::move(message));
         return false;
     }
-    if (static_cast<std::uint64_t>(view_.len) / 8 != rows) {
+    if (buffer.size() / 8 != rows) {
         Text message;
         message.add(name).add(" holds ")
-            .add_decimal(static_cast<std::uint64_t>(view_.len) / 8)
+            .add_decimal(buffer.size() / 8)
             .add(" times for ")
             .add_decimal(rows)
             .add(" UUIDs");
@@ -89,13 +86,6 @@ bool PinnedBuffer::pin_times(const char* name, PyObject* obj, std::uint64_t rows
         return false;
     }
     return true;
-}
-
-bool PinnedBuffer::overlaps(const PinnedBuffer& other) const noexcept {
-    const auto a = reinterpret_cast<std::uintptr_t>(view_.buf);
-    const auto b = reinterpret_cast<std::uintptr_t>(other.view_.buf);
-    return view_.len > 0 && other.view_.len > 0 && a < b + static_cast<std::uintptr_t>(other.view_.len) &&
-           b < a + static_cast<std::uintptr_t>(view_.len);
 }
 
 }  // namespace corvane::columns
