@@ -4,6 +4,7 @@ components of the integration tests (a throwaway PostgreSQL server, libraries fr
 PyPI)."""
 
 import os
+import sys
 import sysconfig
 
 import pytest
@@ -24,6 +25,11 @@ RUNS_ONLY_WHERE = {
     # which the kernel's overcommit heuristic never refuses.
     "refused_allocation": ("needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
                            not FREE_THREADED),
+    # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
+    # extension can keep another thread's resize from freeing a buffer it holds.
+    "exports_exclude_resize": ("needs a bytearray whose resize respects a held export across threads "
+                               "(CPython 3.13t's bytearray takes no lock)",
+                               not (FREE_THREADED and sys.version_info < (3, 14))),
 }
 
 

@@ -179,6 +179,7 @@ def test_parent_and_child_of_fork_mint_no_common_value():
     assert out["shared_counters"] > 0
 
 
+@pytest.mark.exports_exclude_resize
 def test_a_fill_survives_another_thread_resizing_its_buffer():
     out = run_function(filling_a_buffer_another_thread_resizes)
     assert out["fills"] == 3000 and out["bad_fills"] == 0
