@@ -56,8 +56,9 @@ TEST(Inspect, VersionInEachLayout) {
 
 TEST(Inspect, IsRfcInEachLayout) {
     const Bytes16 v7 = hex16("01 23 45 67 89 AB 7C DE 9F 12 34 56 78 9A BC DE");
-    Bytes16 v7_sql = v7;
-    uuid_v7_to_sql_order(v7_sql.data());
+    // The SQL forms are written out, not converted here (the layout tests check these bytes).
+    const Bytes16 v7_sql = hex16("78 9A BC DE 34 56 F1 72 B3 79 01 23 45 67 89 AB");
+    const Bytes16 v6_sql = hex16("D7 E8 F9 0A B5 C6 93 A4 61 82 1B 2C 3D 4E 5F 70");
     const struct {
         const char* name;
         Bytes16 bytes;
@@ -80,6 +81,19 @@ TEST(Inspect, IsRfcInEachLayout) {
         {"layout 3", v7, 7, 3, false},
     };
     for (const auto& c : cases) EXPECT_EQ(uuid_is_rfc(c.bytes.data(), c.version, c.layout), c.expected) << c.name;
+
+    // Every version from 0 to 255, against the fields read here: in RFC order
+    // the variant bits of byte 8 and the nibble of byte 6; the SQL forms are of one version.
+    const Bytes16 rfc_values[] = {v7, hex16("00000000-0000-f000-8000-000000000000"), with(0x0C, 0, 0xA5),
+                                  with(0x7C, 0, 0x40)};
+    for (uint32_t version = 0; version <= 255; ++version) {
+        for (const Bytes16& b : rfc_values) {
+            const bool expected = (b[8] & 0xC0) == 0x80 && b[6] >> 4 == version;
+            EXPECT_EQ(uuid_is_rfc(b.data(), version, 1), expected) << to_hex(b.data()) << " as " << version;
+        }
+        EXPECT_EQ(uuid_is_rfc(v7_sql.data(), version, 2), version == 7) << "v7 sql as " << version;
+        EXPECT_EQ(uuid_is_rfc(v6_sql.data(), version, 2), version == 6) << "v6 sql as " << version;
+    }
 }
 
 TEST(Inspect, SqlRecognitionAgreesWithConversionsOnRandomValues) {
