@@ -5,8 +5,10 @@ import ctypes
 import datetime
 import uuid
 
+import pytest
 from hypothesis import given, strategies as st
 
+import corvane
 from corvane import _native as n
 from support.cexports import CBytes
 from support.facts import MAX_DATETIME_MILLIS
@@ -84,6 +86,20 @@ def test_sql_order_forms_of_a_fresh_v7():
     assert n.version(sql, 2) == 7 and n.is_rfc(sql, 7, 2)
     assert n.get_timestamp(sql, 2) == n.get_timestamp(value)
     assert n.is_rfc(value, 4) is False and n.is_rfc(sql, 0, 2) is False
+
+
+@pytest.mark.parametrize("is_rfc", [n.is_rfc, corvane.is_rfc], ids=["module", "package"])
+def test_is_rfc_agrees_with_the_standard_library_for_every_version(is_rfc):
+    """The standard library's version is None unless the variant is RFC 9562's."""
+    v6, v7 = n.new_v6(), n.new_v7()
+    ncs = uuid.UUID("00000000-0000-7000-4000-000000000000")
+    for value in (v6, v7, n.new_v4(), uuid.UUID("00000000-0000-f000-8000-000000000000"),
+                  uuid.UUID("00000000-0000-0000-8000-000000000000"), ncs):
+        for version in range(256):
+            assert is_rfc(value, version) is (value.version == version), (value, version)
+    for value, sql in ((v6, n.v6_to_sql_order(v6)), (v7, n.v7_to_sql_order(v7))):
+        for version in range(256):
+            assert is_rfc(sql, version, 2) is (value.version == version), (sql, version)
 
 
 def test_a_v4_value():
