@@ -24,6 +24,7 @@ BAD_INPUT = [
     (["inspect", GOOD, "0190163d-8694-739b-aea5", GOOD], None, "argument 2: not a UUID: '0190163d-8694-739b-aea5'", 1),
     (["inspect", "--json"], f"{GOOD}\n\n{GOOD}\nnope\n{GOOD}\n", "line 4: not a UUID: 'nope'", 2),
     (["inspect"], f"{GOOD}\r\n\t{GOOD}\nbad\tline\x00\n", "line 3: not a UUID: 'bad\\tline\\x00'", 2),
+    (["inspect"], f"{GOOD}\nbad", "line 2: not a UUID: 'bad'", 1),  # the last line has no newline
     (["inspect"], f"{GOOD}\n{1 << 128}\n", f"line 2: not a UUID (a decimal integer past 128 bits): '{1 << 128}'", 1),
     (["inspect"], "12345678901234567890123456789012\n", "line 1: ambiguous UUID '12345678901234567890123456789012': "
      "as hex digits it is 12345678-9012-3456-7890-123456789012, as a decimal integer "
