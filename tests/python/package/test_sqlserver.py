@@ -22,7 +22,8 @@ def minted_v7():
 def minted_v6():
     """v6 values in minting order across milliseconds; within one millisecond v6 orders
     by its random clock sequence and node, not by minting."""
-    millis = [0, 1, 255, 256, 65_535, 65_536, 1_700_000_000_000, 1_700_000_000_001]
+    # Times spread so that each byte of the timestamp's top word changes somewhere.
+    millis = [0, 1, 255, 256, 65_535, 65_536, 10_000_000, 10_000_000_000, 1_700_000_000_000, 1_700_000_000_001]
     same_ms = corvane.new_v6_batch(50, 1_700_000_000_002)
     return [corvane.new_v6(ms) for ms in millis] + same_ms + [corvane.new_v6(103_072_857_660_684)]
 
@@ -37,8 +38,8 @@ def test_bound_through_the_helper_the_server_sorts_v7_in_minting_order():
 def test_bound_through_the_helper_the_server_sorts_v6_by_rfc_bytes():
     minted = minted_v6()
     by_rfc = sorted(minted, key=lambda v: v.bytes)
-    same_ms = slice(8, 58)
-    assert by_rfc[:8] + by_rfc[58:] == minted[:8] + minted[58:]  # distinct ms: minting order
+    same_ms = slice(10, 60)
+    assert by_rfc[:10] + by_rfc[60:] == minted[:10] + minted[60:]  # distinct ms: minting order
     assert sorted(by_rfc[same_ms]) == sorted(minted[same_ms])
     stored = {driver_stores(sqlserver.to_driver(corvane.v6_to_sql_order(v))): v for v in minted}
     assert [stored[s] for s in server_sorted(stored)] == by_rfc
