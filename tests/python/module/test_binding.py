@@ -122,22 +122,45 @@ def test_binding_errors(func, args, kwargs, exc, message):
 
 
 ACCEPTED = [
-    ("new_v5", (), {"name": "x", "namespace": U7}),
-    ("new_v7", (), {"unix_millis": None}),
-    ("new_v7", (True,), {}),
-    ("new_v7", (Index(5),), {}),
-    ("is_rfc", (U7, 255), {}),
-    ("is_rfc", (), {"layout": 2, "version": 7, "uuid_value": U7}),
-    ("version", (U7, True), {}),
-    ("v6_unix_millis_in", (U7,), {"layout": 2}),
-    ("new_v6_batch", (), {"unix_millis": 0, "count": Index(2)}),
-    ("fill_v6_bytes", (), {"unix_millis": 0, "buffer": bytearray(16)}),
+    # (function, args, kwargs, the same call with every argument by position)
+    ("new_v5", (), {"name": "x", "namespace": U7}, (U7, "x")),
+    ("new_v7", (), {"unix_millis": None}, ()),
+    ("new_v7", (True,), {}, (1,)),
+    ("new_v7", (Index(5),), {}, (5,)),
+    ("is_rfc", (U7, 255), {}, (U7, 255, 1)),
+    ("is_rfc", (), {"layout": 2, "version": 7, "uuid_value": U7}, (U7, 7, 2)),
+    ("version", (U7, True), {}, (U7, 1)),
+    ("v6_unix_millis_in", (U7,), {"layout": 2}, (U7, 2)),
+    ("new_v6_batch", (), {"unix_millis": 0, "count": Index(2)}, (2, 0)),
+    ("fill_v6_bytes", (), {"unix_millis": 0, "buffer": bytearray(16)}, (bytearray(16), 0)),
 ]
 
 
-@pytest.mark.parametrize("func, args, kwargs", ACCEPTED)
-def test_every_parameter_binds_by_position_or_keyword(func, args, kwargs):
-    getattr(n, func)(*args, **kwargs)
+def comparable(value):
+    """A time-ordered UUID as its version and time, since its other bits are random."""
+    if isinstance(value, list):
+        return [comparable(v) for v in value]
+    if isinstance(value, uuid.UUID) and n.get_timestamp(value) is not None:
+        return n.version(value), n.get_timestamp(value)
+    return value
+
+
+def outcome(func, args, kwargs):
+    """A call's result and the UUIDs it wrote into its bytearray arguments."""
+    result = getattr(n, func)(*args, **kwargs)
+    buffers = [a for a in (*args, *kwargs.values()) if isinstance(a, bytearray)]
+    written = [uuid.UUID(bytes=bytes(b[i:i + 16])) for b in buffers for i in range(0, len(b), 16)]
+    return comparable(result), comparable(written)
+
+
+@pytest.mark.parametrize("func, args, kwargs, positional", ACCEPTED)
+def test_every_parameter_binds_by_position_or_keyword(func, args, kwargs, positional):
+    # Each row gives what the positional call gives; one that reads the clock lies between
+    # the positional calls made just before and just after it.
+    before = outcome(func, positional, {})
+    bound = outcome(func, args, kwargs)
+    after = outcome(func, positional, {})
+    assert before <= bound <= after, (before, bound, after)
 
 
 def test_bool_and_index_convert_like_the_integers_they_stand_for():
