@@ -87,8 +87,10 @@ TEST(Sha1, PrefixedDigestIsTheDigestOfTheJoinedMessage) {
 
 #if CORVANE_HAVE_ACCELERATED_SHA1
 TEST(Sha1, BlockFunctionsAgreeFromAnyState) {
+    bool compared = false;
     corvane_test::for_each_sha1_form([&](int form) {
         if (form != corvane::detail::kSha1Accelerated) return;
+        compared = true;
         std::mt19937_64 rng(4);
         for (int trial = 0; trial < 2000; ++trial) {
             std::uint32_t a[5], b[5];
@@ -101,6 +103,7 @@ TEST(Sha1, BlockFunctionsAgreeFromAnyState) {
             ASSERT_EQ(0, std::memcmp(a, b, sizeof a)) << "trial " << trial;
         }
     });
+    if (!compared) GTEST_SKIP() << "the process does not choose the accelerated form here, so there is none to compare";
 }
 #endif
 
