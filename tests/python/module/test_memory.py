@@ -21,7 +21,7 @@ def every_call_growth():
     sys.unraisablehook = lambda unraisable: None
     from support.call_table import CALLS
 
-    calls = [lambda fn=fn, a=args, k=kwargs: fn(*a, **k) for fn, args, kwargs in CALLS]
+    calls = [(lambda fn=fn, a=args, k=kwargs: fn(*a, **k), raises) for fn, args, kwargs, raises in CALLS]
     return {"grown": rss.growth(calls), "limit": rss.LIMIT}
 
 
@@ -30,15 +30,15 @@ def fault_growth():
 
     faults.seed_counter()
     faults.fail_from(1)
-    random_failures = rss.growth([call for call, _ in faults.RANDOM_FAILURES.values()])
+    random_failures = rss.growth([(call, "RuntimeError") for call, _ in faults.RANDOM_FAILURES.values()])
     faults.injector().corvane_interpose_clock(2, 0, 0)
-    clock_failures = rss.growth(list(faults.CLOCK_CALLS.values()))
+    clock_failures = rss.growth([(call, "InternalFailure") for call in faults.CLOCK_CALLS.values()])
     return {"random": random_failures, "clock": clock_failures, "limit": rss.LIMIT}
 
 
 def small_leak_growth():
     kept = []
-    return {"grown": rss.growth([lambda: kept.append(bytes(16))]), "limit": rss.LIMIT}
+    return {"grown": rss.growth([(lambda: kept.append(bytes(16)), None)]), "limit": rss.LIMIT}
 
 
 def test_every_call_keeps_process_memory_flat():

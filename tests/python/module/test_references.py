@@ -12,8 +12,8 @@ from support.leakcheck import leaks
 @pytest.mark.parametrize("call", CALLS, ids=[f"{i}-{c[0].__name__}" for i, c in enumerate(CALLS)])
 def test_no_leaks(call, monkeypatch):
     monkeypatch.setattr(sys, "unraisablehook", lambda unraisable: None)
-    fn, args, kwargs = call
-    assert leaks(fn, *args, **kwargs) is None
+    fn, args, kwargs, raises = call
+    assert leaks(fn, *args, raises=raises, **kwargs) is None
 
 
 def test_the_checker_sees_a_leak():

@@ -198,9 +198,9 @@ def leaks_under_faults():
 
     seed_counter()
     fail_from(1)
-    found = {"random " + name: leaks(call) for name, (call, _) in RANDOM_FAILURES.items()}
+    found = {"random " + name: leaks(call, raises="RuntimeError") for name, (call, _) in RANDOM_FAILURES.items()}
     injector().corvane_interpose_clock(2, 0, 0)
-    found.update({"clock " + name: leaks(call) for name, call in CLOCK_CALLS.items()})
+    found.update({"clock " + name: leaks(call, raises="InternalFailure") for name, call in CLOCK_CALLS.items()})
     return found
 
 

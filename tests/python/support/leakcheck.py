@@ -2,6 +2,7 @@
 its arguments, the number of gc-tracked objects and the traced memory must come back
 to where they were. Used by the pytest process and by fault-injection subprocesses."""
 
+import functools
 import gc
 import sys
 import tracemalloc
@@ -12,30 +13,39 @@ MAX_OBJECT_GROWTH = 20
 MAX_MEMORY_GROWTH = 16 * 1024
 
 
-def _run(call, args, kwargs, times):
+def repeat(call, raises, times):
+    """Calls `call()` `times` times. Each call must return when `raises` is None, and
+    otherwise raise the exception type of that name: a path that ends otherwise is not
+    the one being measured."""
     for _ in range(times):
         try:
-            call(*args, **kwargs)
-        except BaseException:
-            pass
+            call()
+        except BaseException as e:
+            if type(e).__name__ != raises:
+                raise AssertionError(f"{call} raised {e!r}, expected {raises or 'a result'}") from e
+        else:
+            if raises is not None:
+                raise AssertionError(f"{call} returned, expected {raises}")
     gc.collect()
 
 
-def leaks(call, *args, **kwargs):
-    """Returns a description of what `call(*args, **kwargs)` leaked, or None."""
+def leaks(call, *args, raises=None, **kwargs):
+    """Returns a description of what `call(*args, **kwargs)` leaked, or None. Each call
+    must return, or with `raises` raise the exception type of that name."""
     # Small ints and singletons are shared with the whole interpreter; their counts move
     # for reasons of their own.
     watched = [obj for obj in list(args) + list(kwargs.values())
                if obj not in (None, True, False) and not (type(obj) is int and -5 <= obj <= 256)]
+    bound = functools.partial(call, *args, **kwargs)
     tracemalloc.start()
     try:
         # The first round fills whatever the interpreter caches (attribute lookups, free
         # lists, the module's interned names); only the second must leave no trace.
-        _run(call, args, kwargs, REPEAT)
+        repeat(bound, raises, REPEAT)
         refs = [sys.getrefcount(obj) for obj in watched]
         objects = len(gc.get_objects())
         start = tracemalloc.get_traced_memory()[0]
-        _run(call, args, kwargs, REPEAT)
+        repeat(bound, raises, REPEAT)
         grown = tracemalloc.get_traced_memory()[0] - start
     finally:
         tracemalloc.stop()

@@ -1,8 +1,9 @@
 """Growth of the process's resident memory over repeated calls, for the memory tests'
 fresh interpreters."""
 
-import gc
 import os
+
+from support.leakcheck import repeat
 
 # One call leaking 16 bytes, repeated as often as one round, grows the process by ~480 KiB.
 LIMIT = 256 * 1024
@@ -14,17 +15,13 @@ def rss():
 
 
 def _run(calls, times):
-    for call in calls:
-        for _ in range(times):
-            try:
-                call()
-            except BaseException:
-                pass
-    gc.collect()
+    for call, raises in calls:
+        repeat(call, raises, times)
 
 
 def growth(calls, warm_up=10000, rounds=30000):
-    """Bytes the process grew by over `rounds` calls of each of `calls`.
+    """Bytes the process grew by over `rounds` calls of each of `calls`, pairs of a call
+    and the name of the exception type it must raise (None: it must return).
 
     Warm-up fills the interpreter's free lists and caches. After it, two equal rounds of
     calls follow; a leak grows the process in both, while the heap settling once (a new
