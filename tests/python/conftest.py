@@ -57,7 +57,7 @@ def clib():
 def interposer():
     path = os.environ.get("CORVANE_INTERPOSE")
     if not path:
-        pytest.skip("CORVANE_INTERPOSE is not set: scripts/test.sh points it at libcorvane_interpose.so")
+        require("CORVANE_INTERPOSE is not set: scripts/test.sh points it at libcorvane_interpose.so")
     if not os.path.exists(path):
         pytest.fail(f"CORVANE_INTERPOSE names a missing file: {path}")
     return path
