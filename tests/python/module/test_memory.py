@@ -4,6 +4,7 @@ own view (gc objects, traced allocations); this looks at the whole process, wher
 buffer the library or the module forgot to free would show even though no Python object
 holds it."""
 
+import functools
 import sys
 
 import pytest
@@ -21,7 +22,7 @@ def every_call_growth():
     sys.unraisablehook = lambda unraisable: None
     from support.call_table import CALLS
 
-    calls = [(lambda fn=fn, a=args, k=kwargs: fn(*a, **k), raises) for fn, args, kwargs, raises in CALLS]
+    calls = [(functools.partial(fn, *args, **kwargs), raises) for fn, args, kwargs, raises in CALLS]
     return {"grown": rss.growth(calls), "limit": rss.LIMIT}
 
 
