@@ -6,6 +6,7 @@ CPU time is the process's (every thread's), so an engine that mints on several t
 is charged for all of them. Each figure is the least of several repeats; the ratios at
 the end are those the column paths are held to.
 """
+
 from __future__ import annotations
 
 import argparse
@@ -71,7 +72,7 @@ def main() -> int:
     # DuckDB hands UUIDs to Arrow as arrow.uuid only with lossless conversion on; else as text.
     connection.execute("SET arrow_lossless_conversion = true")
     sorted_times = pa.array(range(AT, AT + rows // 100)).take(pa.array([i // 100 for i in range(rows)]))
-    times_view = memoryview(sorted_times.buffers()[1]).cast("q")[: rows]
+    times_view = memoryview(sorted_times.buffers()[1]).cast("q")[:rows]
     frame = pl.DataFrame({"t": pl.Series(sorted_times.to_pylist(), dtype=pl.Int64).cast(pl.Datetime("ms"))})
     buffer = bytearray(16 * rows)
     python_times = sorted_times.to_pylist()
@@ -91,7 +92,9 @@ def main() -> int:
         "corvane fill_v7_times (a time per row)": (lambda: corvane.fill_v7_times(buffer, times_view), repeat),
         "corvane v7_array_at (a time per row)": (lambda: arrow.v7_array_at(sorted_times), repeat),
         "polars-uuid uuid_v7(timestamp=col) (strings)": (
-            lambda: frame.select(id=polars_uuid.uuid_v7(timestamp=pl.col("t"))), repeat),
+            lambda: frame.select(id=polars_uuid.uuid_v7(timestamp=pl.col("t"))),
+            repeat,
+        ),
         "corvane new_v7(ms) loop": (lambda: [corvane.new_v7(t) for t in python_times], 1),
     }
     print(f"{rows:,} rows; CPU time per row, least of {repeat} runs (the new_v7 loop: one run)")

@@ -5,6 +5,7 @@ and every row carries its ratio to the corvane function doing the same job, so a
 about speed can be checked on any machine. Floors (the entropy call and a bare
 uuid.UUID) are measured in the same run.
 """
+
 from __future__ import annotations
 
 import argparse
@@ -72,14 +73,17 @@ def bare_uuid(value: int = 0x0123456789AB7CDE9F123456789ABCDE) -> uuid.UUID:
 
 def v7_to_sql_python(u: uuid.UUID) -> uuid.UUID:
     r = u.int.to_bytes(16, "big")
-    s = bytes((
-        *r[12:16], *r[10:12],
-        (r[8] & 0x0F) << 4 | r[9] >> 4,
-        (r[6] & 0xF0) | (r[9] & 0x0F),
-        (r[8] & 0xC0) | (r[6] & 0x0F) << 2 | r[7] >> 6,
-        (r[7] & 0x3F) << 2 | (r[8] >> 4 & 0x03),
-        *r[0:6],
-    ))
+    s = bytes(
+        (
+            *r[12:16],
+            *r[10:12],
+            (r[8] & 0x0F) << 4 | r[9] >> 4,
+            (r[6] & 0xF0) | (r[9] & 0x0F),
+            (r[8] & 0xC0) | (r[6] & 0x0F) << 2 | r[7] >> 6,
+            (r[7] & 0x3F) << 2 | (r[8] >> 4 & 0x03),
+            *r[0:6],
+        )
+    )
     return uuid.UUID(bytes=s)
 
 
@@ -148,13 +152,19 @@ def batches(b: Bench, n: int) -> None:
     if bp := optional("uuid_backport"):
         peers += [("uuid_backport.uuid6", bp.uuid6, "v6"), ("uuid_backport.uuid7", bp.uuid7, "v7")]
     for name, fn, kind in peers:
-        b.add(g, f"[{name}() for _ in range(n)]", lambda fn=fn: [fn() for _ in rng], per=n,
-              baseline=f"corvane.new_{kind}_batch")
+        b.add(
+            g,
+            f"[{name}() for _ in range(n)]",
+            lambda fn=fn: [fn() for _ in rng],
+            per=n,
+            baseline=f"corvane.new_{kind}_batch",
+        )
     if fu:
         b.add(g, "fastuuid.uuid7_bulk(n)", lambda: fu.uuid7_bulk(n), per=n, baseline="corvane.new_v7_batch")
     b.add(g, "floor: bare uuid.UUID", bare_uuid, baseline="corvane.new_v7_batch")
-    entropy = b.add(g, "floor: getentropy, 6 bytes/UUID", lambda: os.urandom(256), per=1,
-                    baseline="corvane.new_v7_batch")
+    entropy = b.add(
+        g, "floor: getentropy, 6 bytes/UUID", lambda: os.urandom(256), per=1, baseline="corvane.new_v7_batch"
+    )
     # os.urandom(256) is one getentropy-sized read; scale it to the 6 bytes a v7 takes.
     entropy.ns, entropy.low, entropy.high = (x * 6 / 256 for x in (entropy.ns, entropy.low, entropy.high))
 
@@ -166,8 +176,12 @@ def fill_million(b: Bench) -> None:
     b.add(g, "corvane.fill_v7_bytes", lambda: corvane.fill_v7_bytes(buf), per=n)
     b.add(g, "corvane.fill_v6_bytes", lambda: corvane.fill_v6_bytes(buf), per=n)
     for size in (6, 8):
-        row = b.add(g, f"floor: getentropy, {size} bytes/UUID", lambda: os.urandom(256),
-                    baseline=f"corvane.fill_v{7 if size == 6 else 6}_bytes")
+        row = b.add(
+            g,
+            f"floor: getentropy, {size} bytes/UUID",
+            lambda: os.urandom(256),
+            baseline=f"corvane.fill_v{7 if size == 6 else 6}_bytes",
+        )
         row.ns, row.low, row.high = (x * size / 256 for x in (row.ns, row.low, row.high))
 
 
@@ -180,8 +194,12 @@ def inspection(b: Bench) -> None:
     b.add(g, "corvane.v7_to_sql_order", lambda: corvane.v7_to_sql_order(u))
     b.add(g, "UUID.version", lambda: u.version, baseline="corvane.version")
     b.add(g, "Python: u.int >> 80", lambda: u.int >> 80, baseline="corvane.v7_unix_millis")
-    b.add(g, "Python: EPOCH + timedelta(ms)",
-          lambda: EPOCH + datetime.timedelta(milliseconds=u.int >> 80), baseline="corvane.v7_timestamp")
+    b.add(
+        g,
+        "Python: EPOCH + timedelta(ms)",
+        lambda: EPOCH + datetime.timedelta(milliseconds=u.int >> 80),
+        baseline="corvane.v7_timestamp",
+    )
     b.add(g, "Python: v7 to SQL order", lambda: v7_to_sql_python(u), baseline="corvane.v7_to_sql_order")
 
 
@@ -191,8 +209,10 @@ def ratio(row: Row, rows: list[Row]) -> float:
 
 
 def table(rows: list[Row]) -> str:
-    out = ["| group | implementation | uuid.UUID | ns per UUID (median) | min – max | × corvane |",
-           "|---|---|:-:|--:|--:|--:|"]
+    out = [
+        "| group | implementation | uuid.UUID | ns per UUID (median) | min – max | × corvane |",
+        "|---|---|:-:|--:|--:|--:|",
+    ]
     for r in rows:
         base = f"{ratio(r, rows):.2f}" + ("" if not r.baseline else f" of `{r.baseline.removeprefix('corvane.')}`")
         out.append(f"| {r.group} | `{r.name}` | {r.std_type} | {r.ns:,.1f} | {r.low:,.1f} – {r.high:,.1f} | {base} |")
@@ -218,13 +238,25 @@ def targets(b: Bench, sizes: list[int]) -> str:
     for n in sizes:
         g = f"batch of {n:,}"
         batch = ns(g, "corvane.new_v7_batch")
-        std_peers = [r.ns for r in b.rows if r.group == g and r.std_type == "yes" and not r.name.startswith(("corvane", "floor"))]
+        std_peers = [
+            r.ns for r in b.rows if r.group == g and r.std_type == "yes" and not r.name.startswith(("corvane", "floor"))
+        ]
         check(f"new_v7_batch({n:,}) / fastest standard-UUID peer", batch / min(std_peers), 0.5)
         floor = ns(g, "floor: bare uuid.UUID") + ns(g, "floor: getentropy, 6 bytes/UUID")
         check(f"new_v7_batch({n:,}) / (bare UUID + entropy)", batch / floor, 1.3)
     f = "fill of 1,000,000"
-    check("fill_v7_bytes rate / getentropy bound", ns(f, "floor: getentropy, 6 bytes/UUID") / ns(f, "corvane.fill_v7_bytes"), 0.9, at_most=False)
-    check("fill_v6_bytes rate / getentropy bound", ns(f, "floor: getentropy, 8 bytes/UUID") / ns(f, "corvane.fill_v6_bytes"), 0.9, at_most=False)
+    check(
+        "fill_v7_bytes rate / getentropy bound",
+        ns(f, "floor: getentropy, 6 bytes/UUID") / ns(f, "corvane.fill_v7_bytes"),
+        0.9,
+        at_most=False,
+    )
+    check(
+        "fill_v6_bytes rate / getentropy bound",
+        ns(f, "floor: getentropy, 8 bytes/UUID") / ns(f, "corvane.fill_v6_bytes"),
+        0.9,
+        at_most=False,
+    )
     i = "inspection"
     check("version / UUID.version", ns(i, "corvane.version") / ns(i, "UUID.version"), 1.0)
     check("v7_unix_millis / u.int >> 80", ns(i, "corvane.v7_unix_millis") / ns(i, "Python: u.int >> 80"), 1.0)
@@ -239,15 +271,22 @@ def chart(rows: list[Row], path: str) -> None:
     import matplotlib.pyplot as plt
 
     groups = list(dict.fromkeys(r.group for r in rows))
-    fig, axes = plt.subplots(len(groups), 1, figsize=(10, 2 + 0.32 * len(rows)),
-                             gridspec_kw={"height_ratios": [sum(r.group == g for r in rows) for g in groups]})
+    fig, axes = plt.subplots(
+        len(groups),
+        1,
+        figsize=(10, 2 + 0.32 * len(rows)),
+        gridspec_kw={"height_ratios": [sum(r.group == g for r in rows) for g in groups]},
+    )
     for ax, g in zip(axes, groups):
         sel = [r for r in rows if r.group == g]
         names = [r.name for r in sel]
-        colours = ["tab:green" if r.name.startswith("corvane") else "tab:grey" if r.name.startswith("floor")
-                   else "tab:blue" for r in sel]
-        ax.barh(names, [r.ns for r in sel], color=colours,
-                xerr=[[r.ns - r.low for r in sel], [r.high - r.ns for r in sel]])
+        colours = [
+            "tab:green" if r.name.startswith("corvane") else "tab:grey" if r.name.startswith("floor") else "tab:blue"
+            for r in sel
+        ]
+        ax.barh(
+            names, [r.ns for r in sel], color=colours, xerr=[[r.ns - r.low for r in sel], [r.high - r.ns for r in sel]]
+        )
         ax.invert_yaxis()
         ax.set_title(g, loc="left", fontsize=10)
         ax.set_xlabel("ns per UUID (median, min–max)")
@@ -273,10 +312,14 @@ def main() -> None:
     fill_million(b)
     inspection(b)
 
-    cpu = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
-               platform.processor())
-    print(f"corvane {corvane.native_version()} on {cpu}, {os.cpu_count()} cores, "
-          f"Python {platform.python_version()}, {platform.system()} {platform.release()}\n")
+    cpu = next(
+        (line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
+        platform.processor(),
+    )
+    print(
+        f"corvane {corvane.native_version()} on {cpu}, {os.cpu_count()} cores, "
+        f"Python {platform.python_version()}, {platform.system()} {platform.release()}\n"
+    )
     print(table(b.rows))
     print()
     print(targets(b, sizes))

@@ -68,8 +68,11 @@ def main():
     gil = getattr(sys, "_is_gil_enabled", lambda: True)()
     print(f"CPython {sys.version.split()[0]}, interpreter lock {'on' if gil else 'off'}")
     print(f"{'work':<28}{'1 thread':>14}{'2 threads':>14}{'2 / 1':>8}")
-    for name, work in (("new_v7()", single), (f"new_v7_batch({BATCH})", batch),
-                       (f"fill_v7_bytes({BATCH} values)", fill)):
+    for name, work in (
+        ("new_v7()", single),
+        (f"new_v7_batch({BATCH})", batch),
+        (f"fill_v7_bytes({BATCH} values)", fill),
+    ):
         one = statistics.median(rate(work, 1, args.seconds) for _ in range(args.repeat))
         two = statistics.median(rate(work, 2, args.seconds) for _ in range(args.repeat))
         print(f"{name:<28}{one / 1e6:>10.2f} M/s{two / 1e6:>10.2f} M/s{two / one:>8.2f}")

@@ -30,8 +30,8 @@ constexpr std::int32_t kUnexpectedReturn = 65538;
 // getentropy's contract on top of BCryptGenRandom: 0, or -1 with errno set. The
 // NTSTATUS of a failure becomes the errno nearest in meaning.
 int system_random(void* buf, std::size_t len) noexcept {
-    const NTSTATUS status = ::BCryptGenRandom(nullptr, static_cast<PUCHAR>(buf), static_cast<ULONG>(len),
-                                              BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const NTSTATUS status =
+        ::BCryptGenRandom(nullptr, static_cast<PUCHAR>(buf), static_cast<ULONG>(len), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status >= 0) return 0;
     switch (static_cast<std::uint32_t>(status)) {
         case 0xC000000DU: errno = EINVAL; break;  // STATUS_INVALID_PARAMETER

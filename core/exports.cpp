@@ -55,8 +55,12 @@ bool uuid_is_rfc(const uint8_t* uuid_value, uint32_t version, uint32_t layout) {
     return corvane::is_rfc(uuid_value, version, layout);
 }
 
-uint64_t uuid_v6_unix_millis(const uint8_t* uuid_value) { return corvane::v6_unix_millis_in(uuid_value, corvane::kLayoutRfc); }
-uint64_t uuid_v7_unix_millis(const uint8_t* uuid_value) { return corvane::v7_unix_millis_in(uuid_value, corvane::kLayoutRfc); }
+uint64_t uuid_v6_unix_millis(const uint8_t* uuid_value) {
+    return corvane::v6_unix_millis_in(uuid_value, corvane::kLayoutRfc);
+}
+uint64_t uuid_v7_unix_millis(const uint8_t* uuid_value) {
+    return corvane::v7_unix_millis_in(uuid_value, corvane::kLayoutRfc);
+}
 uint64_t uuid_v6_unix_millis_in(const uint8_t* uuid_value, uint32_t layout) {
     return corvane::v6_unix_millis_in(uuid_value, layout);
 }

@@ -11,7 +11,8 @@ namespace corvane {
 // Ok or RandomSourceFailed.
 [[nodiscard]] Status new_v4(std::uint8_t* out) noexcept;
 // SHA-1 of the 16 namespace bytes followed by the name; cannot fail. name may be null when name_len is 0.
-void new_v5(const std::uint8_t* namespace_uuid, const std::uint8_t* name, std::size_t name_len, std::uint8_t* out) noexcept;
+void new_v5(const std::uint8_t* namespace_uuid, const std::uint8_t* name, std::size_t name_len,
+            std::uint8_t* out) noexcept;
 // Ok, TimestampOutOfRange (above kV6MaxUnixMillis) or RandomSourceFailed.
 [[nodiscard]] Status new_v6(std::uint64_t unix_millis, std::uint8_t* out) noexcept;
 // Ok, TimestampOutOfRange (2^48 or more) or RandomSourceFailed; takes the next counter value.

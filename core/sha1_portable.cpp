@@ -18,12 +18,12 @@ inline std::uint32_t rol(std::uint32_t x, int n) noexcept { return x << n | x >>
 
 // a is the value the previous round just produced, so it is added last: everything
 // else can be summed while that round is still finishing.
-#define CV_R(a, b, c, d, e, f, k, x)  \
-    do {                              \
-        e += (k) + (x);               \
-        e += f(b, c, d);              \
-        e += rol(a, 5);               \
-        b = rol(b, 30);               \
+#define CV_R(a, b, c, d, e, f, k, x) \
+    do {                             \
+        e += (k) + (x);              \
+        e += f(b, c, d);             \
+        e += rol(a, 5);              \
+        b = rol(b, 30);              \
     } while (0)
 
 #define CV_R0(a, b, c, d, e, i) CV_R(a, b, c, d, e, CV_F0, 0x5A827999u, w[i])
@@ -33,11 +33,11 @@ inline std::uint32_t rol(std::uint32_t x, int n) noexcept { return x << n | x >>
 #define CV_R3(a, b, c, d, e, i) CV_R(a, b, c, d, e, CV_F1, 0xCA62C1D6u, CV_W(i))
 
 // Five rounds rotate the roles of the five working variables back to the start.
-#define CV_FIVE(R, i)              \
-    R(a, b, c, d, e, (i) + 0);     \
-    R(e, a, b, c, d, (i) + 1);     \
-    R(d, e, a, b, c, (i) + 2);     \
-    R(c, d, e, a, b, (i) + 3);     \
+#define CV_FIVE(R, i)          \
+    R(a, b, c, d, e, (i) + 0); \
+    R(e, a, b, c, d, (i) + 1); \
+    R(d, e, a, b, c, (i) + 2); \
+    R(c, d, e, a, b, (i) + 3); \
     R(b, c, d, e, a, (i) + 4)
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace corvane::sha1 {
 // rotates the E carried from the previous group); E_OUT keeps ABCD for the next group.
 // Meanwhile the schedule for later groups advances: msg2 finishes the next group's
 // words, msg1 and the xor start those of the groups two and three ahead.
-#define CV_GROUP(E_IN, E_OUT, M_CUR, FUNC) \
+#define CV_GROUP(E_IN, E_OUT, M_CUR, FUNC)   \
     E_IN = _mm_sha1nexte_epu32(E_IN, M_CUR); \
-    E_OUT = abcd;                          \
+    E_OUT = abcd;                            \
     abcd = _mm_sha1rnds4_epu32(abcd, E_IN, FUNC)
 
 #define CV_MSG2(M_NEXT, M_CUR) M_NEXT = _mm_sha1msg2_epu32(M_NEXT, M_CUR)
@@ -31,7 +31,7 @@ namespace corvane::sha1 {
     CV_MSG1(M3_, M0_);                                 \
     CV_XOR(M2_, M0_)
 
-__attribute__((target("sha,sse4.1,ssse3")))
+[[gnu::target("sha,sse4.1,ssse3")]]
 void blocks_shani(std::uint32_t state[5], const std::uint8_t* blocks, std::size_t count) noexcept {
     // Word 0 of a block, and A of the state, go in the highest lane.
     const __m128i byte_swap = _mm_set_epi64x(0x0001020304050607LL, 0x08090a0b0c0d0e0fLL);

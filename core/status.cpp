@@ -20,7 +20,8 @@ std::size_t format_generation_error(GenerationResult result, char* buf, std::siz
             w.put(kPrefix);
             w.finish();
             // The code's text goes straight after the prefix, cut to what is left.
-            if (size > kPrefixLen) return kPrefixLen + format_entropy_error(result.entropy_code, buf + kPrefixLen, size - kPrefixLen);
+            if (size > kPrefixLen)
+                return kPrefixLen + format_entropy_error(result.entropy_code, buf + kPrefixLen, size - kPrefixLen);
             char none[1];
             return kPrefixLen + format_entropy_error(result.entropy_code, none, 0);
         }
@@ -34,8 +35,7 @@ std::size_t format_generation_error(GenerationResult result, char* buf, std::siz
             w.put(kCountTooLargeText);
             return w.finish();
         }
-        case Status::Ok:
-            break;
+        case Status::Ok: break;
     }
     TextWriter w(buf, size);
     return w.finish();

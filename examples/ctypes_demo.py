@@ -95,7 +95,7 @@ def main():
     batch = buffer(16 * count)
     check(lib.uuid_new_v7_batch(now, count, batch), "uuid_new_v7_batch")
     for i in range(count):
-        describe(lib, f"batch[{i}]", buffer(16, bytes(batch[16 * i:16 * i + 16])), LAYOUT_RFC)
+        describe(lib, f"batch[{i}]", buffer(16, bytes(batch[16 * i : 16 * i + 16])), LAYOUT_RFC)
 
 
 if __name__ == "__main__":

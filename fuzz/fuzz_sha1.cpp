@@ -22,8 +22,7 @@ bool processor_has_accelerated() {
 const bool kHaveAccelerated = processor_has_accelerated();
 
 // Both digests of the core under the block function `form`, checked against OpenSSL.
-void check_digests(std::uint8_t form, const std::uint8_t* data, std::size_t size,
-                   const std::uint8_t want[20]) {
+void check_digests(std::uint8_t form, const std::uint8_t* data, std::size_t size, const std::uint8_t want[20]) {
     sha1_form.store(form);
     std::uint8_t got[20];
     corvane::sha1::digest(data, size, got);

@@ -104,7 +104,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint32_t count = pick_count(in);
     const std::uint64_t needed = std::uint64_t{count} * 16;
     const int slack = in.ConsumeIntegralInRange(-20, 20);
-    std::uint64_t buffer_len = static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(needed) + slack));
+    std::uint64_t buffer_len =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(0, static_cast<std::int64_t>(needed) + slack));
     if (buffer_len > kMaxBuffer) buffer_len = kMaxBuffer - in.ConsumeIntegralInRange<std::uint64_t>(0, 16);
     const std::uint32_t sequence = pick_sequence(in);
     const bool seeded = in.ConsumeBool();
@@ -157,8 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t consumed = 0;
     if (!seeded && fake.fail_at != 1) {
         const std::uint8_t* b = fake.handed_out.data();
-        seed = (std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                std::uint32_t{b[3]} << 24) & 0x1FF;
+        seed =
+            (std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24) &
+            0x1FF;
         consumed = 4;
     }
     const std::uint32_t first = sequence + seed + 1;

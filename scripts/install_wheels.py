@@ -13,8 +13,13 @@ from installer.sources import WheelFile
 def main():
     venv, version, wheels = sys.argv[1], sys.argv[2], sys.argv[3:]
     site = f"{venv}/lib/python{version}/site-packages"
-    scheme = {"purelib": site, "platlib": site, "scripts": f"{venv}/bin", "data": venv,
-              "headers": f"{venv}/include/site/python{version}"}
+    scheme = {
+        "purelib": site,
+        "platlib": site,
+        "scripts": f"{venv}/bin",
+        "data": venv,
+        "headers": f"{venv}/include/site/python{version}",
+    }
     destination = SchemeDictionaryDestination(scheme, interpreter=f"{venv}/bin/python", script_kind="posix")
     for path in wheels:
         with WheelFile.open(path) as source:

@@ -16,8 +16,10 @@ source "$(dirname "$0")/setup.sh"
 started=$SECONDS
 step() { printf '\n== %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 
-step "lint: ruff over every Python file"
+step "lint and format: ruff over every Python file, clang-format over the C and C++"
 ruff check .
+ruff format --check .
+git ls-files -z '*.c' '*.h' '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
 
 if [ "$quick" -eq 1 ]; then
   step "developer build: the C++ suites and the Python suite"

@@ -55,7 +55,8 @@ bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, E
 bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
     if (!pin(buffer, name, obj, writable, error)) return false;
     if (buffer.size() % 16 != 0) {
-        error = Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
+        error =
+            Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
         return false;
     }
     return true;
@@ -67,7 +68,9 @@ bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint6
     const Py_buffer& view = buffer.view();
     if (!is_native_int64(view.format, view.itemsize)) {
         Text message;
-        message.add("argument '").add(name).add("': expected a buffer of 64-bit integers in native byte order, not format '")
+        message.add("argument '")
+            .add(name)
+            .add("': expected a buffer of 64-bit integers in native byte order, not format '")
             .add(view.format != nullptr ? view.format : "B")
             .add("' with items of ")
             .add_decimal(static_cast<std::uint64_t>(view.itemsize))
@@ -77,7 +80,8 @@ bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint6
     }
     if (buffer.size() / 8 != rows) {
         Text message;
-        message.add(name).add(" holds ")
+        message.add(name)
+            .add(" holds ")
             .add_decimal(buffer.size() / 8)
             .add(" times for ")
             .add_decimal(rows)

@@ -17,7 +17,7 @@ using py::PinnedBuffer;
                              py::Error& error) noexcept;
 // One time per row: a C-contiguous buffer of 64-bit integers, signed or unsigned, in native
 // byte order, holding exactly `rows` items.
-[[nodiscard]] bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows,
-                             bool writable, py::Error& error) noexcept;
+[[nodiscard]] bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, bool writable,
+                             py::Error& error) noexcept;
 
 }  // namespace corvane::columns

@@ -153,8 +153,7 @@ bool mint_v4(std::uint8_t* out, std::uint64_t length) noexcept {
 // output, and are all times of the version.
 using TimesCheck = bool (*)(const std::uint8_t*, std::size_t, Error&) noexcept;
 
-bool bind_times(PyObject* slot, const PinnedBuffer& out, PinnedBuffer& times, TimesCheck check,
-                Error& error) noexcept {
+bool bind_times(PyObject* slot, const PinnedBuffer& out, PinnedBuffer& times, TimesCheck check, Error& error) noexcept {
     if (!pin_times(times, "unix_millis", slot, out.size() / 16, false, error)) return false;
     if (out.overlaps(times)) {
         error = Error::deferred(PyExc_ValueError, "unix_millis and buffer share memory");
@@ -232,9 +231,9 @@ PyObject* fill_v6(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         return nullptr;
     }
     const auto rows = static_cast<std::uint32_t>(out.size() / 16);
-    const std::uint32_t status =
-        rows == 0 ? exports.new_v6_batch(time.millis, 0, out.data())
-                  : unlocked([&] { return exports.new_v6_batch(time.millis, rows, out.data()); });
+    const std::uint32_t status = rows == 0
+                                     ? exports.new_v6_batch(time.millis, 0, out.data())
+                                     : unlocked([&] { return exports.new_v6_batch(time.millis, rows, out.data()); });
     if (!check_status(Minting::V6Batch, status, error)) return nullptr;
     Py_RETURN_NONE;
 }
@@ -249,15 +248,14 @@ PyObject* fill_v7(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* 
         return nullptr;
     }
     const auto rows = static_cast<std::uint32_t>(out.size() / 16);
-    const std::uint32_t status =
-        rows == 0 ? exports.new_v7_batch(time.millis, 0, out.data())
-                  : unlocked([&] { return exports.new_v7_batch(time.millis, rows, out.data()); });
+    const std::uint32_t status = rows == 0
+                                     ? exports.new_v7_batch(time.millis, 0, out.data())
+                                     : unlocked([&] { return exports.new_v7_batch(time.millis, rows, out.data()); });
     if (!check_status(Minting::V7Batch, status, error)) return nullptr;
     Py_RETURN_NONE;
 }
 
-PyObject* fill_v6_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                        Error& error) noexcept {
+PyObject* fill_v6_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PyObject* slots[2];
     PinnedBuffer out;
     PinnedBuffer times;
@@ -267,28 +265,24 @@ PyObject* fill_v6_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
         return nullptr;
     }
     const auto rows = static_cast<std::size_t>(out.size() / 16);
-    if (rows > 0 &&
-        !check_status(Minting::V6Batch, unlocked([&] { return mint_v6_times(out.data(), times.data(), rows); }),
-                      error)) {
+    if (rows > 0 && !check_status(Minting::V6Batch,
+                                  unlocked([&] { return mint_v6_times(out.data(), times.data(), rows); }), error)) {
         return nullptr;
     }
     Py_RETURN_NONE;
 }
 
-PyObject* fill_v7_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                        Error& error) noexcept {
+PyObject* fill_v7_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PyObject* slots[2];
     PinnedBuffer out;
     PinnedBuffer times;
     if (!bind_buffer("fill_v7_times", kBufferAndTime, 2, 2, args, nargs, kwnames, slots, out, error) ||
-        !check_rows(out.size() / 16, kMaxV7Batch, error) ||
-        !bind_times(slots[1], out, times, check_v7_times, error)) {
+        !check_rows(out.size() / 16, kMaxV7Batch, error) || !bind_times(slots[1], out, times, check_v7_times, error)) {
         return nullptr;
     }
     const auto rows = static_cast<std::size_t>(out.size() / 16);
-    if (rows > 0 &&
-        !check_status(Minting::V7Batch, unlocked([&] { return mint_v7_times(out.data(), times.data(), rows); }),
-                      error)) {
+    if (rows > 0 && !check_status(Minting::V7Batch,
+                                  unlocked([&] { return mint_v7_times(out.data(), times.data(), rows); }), error)) {
         return nullptr;
     }
     Py_RETURN_NONE;

@@ -40,7 +40,10 @@ PyModuleDef module_def = {
     "Fills of any writable buffer with UUIDs, minted through corvane._native's C exports.",
     0,  // no state: the exports are the process's, found once
     functions,
-    nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 PyObject* init(py::Error& error) noexcept {

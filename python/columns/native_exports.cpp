@@ -53,8 +53,7 @@ bool resolve_native_exports(const char* path, NativeExports* out) noexcept {
     // GetModuleHandle finds a loaded module only and takes no reference to it.
     HMODULE module = GetModuleHandleW(wide);
     if (module == nullptr) return false;
-    return find_all([module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); },
-                    out);
+    return find_all([module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); }, out);
 }
 #else
 bool resolve_native_exports(const char* path, NativeExports* out) noexcept {

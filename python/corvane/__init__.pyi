@@ -49,6 +49,7 @@ class Layout(enum.IntEnum):
 
 def is_rfc(uuid_value: uuid.UUID, version: int, layout: int = 1) -> bool:
     """Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`."""
+
 def library_path() -> str:
     """The path of the shared object behind this package, which also exports the C functions."""
 

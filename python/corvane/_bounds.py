@@ -31,8 +31,7 @@ def _unix_millis(name: str, moment: Moment) -> int:
             millis = operator.index(moment)
         except TypeError:
             raise TypeError(
-                f"argument '{name}': must be Unix milliseconds (int) or an aware datetime, "
-                f"not {type(moment).__name__}"
+                f"argument '{name}': must be Unix milliseconds (int) or an aware datetime, not {type(moment).__name__}"
             ) from None
     if not 0 <= millis <= V7_MAX_MILLIS:
         raise ValueError(f"{name} must be non-negative and fit within 48 bits, not {millis} ms")

@@ -45,8 +45,8 @@ private:
     std::uint8_t* data_ = nullptr;
 };
 
-bool bind_batch(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                std::uint32_t* count, TimeArg* time, Error& error) noexcept {
+bool bind_batch(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, std::uint32_t* count,
+                TimeArg* time, Error& error) noexcept {
     const Signature sig{function, kBatch, 2, 1};
     PyObject* slots[2];
     return bind(sig, args, nargs, kwnames, slots, error) && to_u32("count", slots[0], count, error) &&
@@ -54,8 +54,8 @@ bool bind_batch(const char* function, PyObject* const* args, Py_ssize_t nargs, P
 }
 
 // Checks the buffer and its length and pins it; yields its number of UUIDs.
-bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-               PinnedBuffer& pinned, std::uint32_t* count, TimeArg* time, Error& error) noexcept {
+bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PinnedBuffer& pinned,
+               std::uint32_t* count, TimeArg* time, Error& error) noexcept {
     const Signature sig{function, kFill, 2, 1};
     PyObject* slots[2];
     if (!bind(sig, args, nargs, kwnames, slots, error)) return false;
@@ -67,7 +67,8 @@ bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, Py
     if (!read_time_arg(slots[1], time, error) || !pinned.hold(buffer, PyBUF_WRITABLE, error)) return false;
     const std::uint64_t length = pinned.size();
     if (length % 16 != 0) {
-        error = Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
+        error =
+            Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
         return false;
     }
     if (length > kMaxFillBytes) {
@@ -122,8 +123,7 @@ bool mint_v7(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t* data,
 }  // namespace
 
 // The v6 core tests the time first, also for a count of 0, and touches no memory then.
-PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                       Error& error) noexcept {
+PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint32_t count;
     TimeArg time;
     BatchBuffer buffer;
@@ -134,8 +134,7 @@ PyObject* new_v6_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     return uuid_list(buffer.data(), count, error);
 }
 
-PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                       Error& error) noexcept {
+PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint32_t count;
     TimeArg time;
     if (!bind_batch("new_v7_batch", args, nargs, kwnames, &count, &time, error)) return nullptr;
@@ -152,8 +151,7 @@ PyObject* new_v7_batch(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObj
     return uuid_list(buffer.data(), count, error);
 }
 
-PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                        Error& error) noexcept {
+PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PinnedBuffer pinned;
     std::uint32_t count;
     TimeArg time;
@@ -164,8 +162,7 @@ PyObject* fill_v6_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     Py_RETURN_NONE;
 }
 
-PyObject* fill_v7_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                        Error& error) noexcept {
+PyObject* fill_v7_bytes(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PinnedBuffer pinned;
     std::uint32_t count;
     TimeArg time;

@@ -136,9 +136,7 @@ Error Error::api_failure() noexcept {
     return internal("Python API call failed");
 }
 
-PyObject* Error::type() const noexcept {
-    return kind_ == Kind::Fetched || kind_ == Kind::Deferred ? type_ : nullptr;
-}
+PyObject* Error::type() const noexcept { return kind_ == Kind::Fetched || kind_ == Kind::Deferred ? type_ : nullptr; }
 
 void Error::raise() && noexcept {
     switch (kind_) {
@@ -244,15 +242,12 @@ Error cast_error(PyObject* obj, const char* target) noexcept {
 }
 
 void fatal(std::string_view what) noexcept {
-    std::fprintf(stderr, "corvane._native: fatal internal failure: %.*s\n", static_cast<int>(what.size()),
-                 what.data());
+    std::fprintf(stderr, "corvane._native: fatal internal failure: %.*s\n", static_cast<int>(what.size()), what.data());
     std::fflush(stderr);
     std::abort();
 }
 
-PyObject* internal_failure_type() noexcept {
-    return internal_failure_cell.get_or_init(make_internal_failure_type);
-}
+PyObject* internal_failure_type() noexcept { return internal_failure_cell.get_or_init(make_internal_failure_type); }
 
 PyObject* finish(PyObject* result, Error& error) noexcept {
     if (result != nullptr) return result;

@@ -16,8 +16,8 @@ namespace {
 constexpr const char* kNew5[] = {"namespace", "name"};
 constexpr const char* kTimeOnly[] = {"unix_millis"};
 
-bool bind_time_only(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                    TimeArg* time, Error& error) noexcept {
+bool bind_time_only(const char* function, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, TimeArg* time,
+                    Error& error) noexcept {
     const Signature sig{function, kTimeOnly, 1, 0};
     PyObject* slots[1];
     return bind(sig, args, nargs, kwnames, slots, error) && read_time_arg(slots[0], time, error) &&

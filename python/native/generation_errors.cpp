@@ -29,8 +29,7 @@ constexpr bool is_v6(Minting op) noexcept { return op == Minting::V6 || op == Mi
 
 Error generation_error(Minting op, Status status) noexcept {
     switch (status) {
-        case Status::RandomSourceFailed:
-            return Error::deferred(PyExc_RuntimeError, random_failure(op));
+        case Status::RandomSourceFailed: return Error::deferred(PyExc_RuntimeError, random_failure(op));
         case Status::TimestampOutOfRange:
             if (op == Minting::V4) break;
             return Error::deferred(PyExc_ValueError, is_v6(op) ? kV6Range : kV7Range);
@@ -38,8 +37,7 @@ Error generation_error(Minting op, Status status) noexcept {
             if (op != Minting::V7Batch) break;
             return Error::deferred(PyExc_ValueError, kCountTooLarge);
         case Status::Ok:
-        case Status::BufferTooShort:
-            break;
+        case Status::BufferTooShort: break;
     }
     return Error::internal("a core generator returned a status it cannot return for this call");
 }

@@ -60,8 +60,8 @@ bool bind_uuid_layout(const char* function, std::uint8_t required, PyObject* con
 
 using Rearrange = void (*)(std::uint8_t*) noexcept;
 
-PyObject* convert(const char* function, Rearrange rearrange, PyObject* const* args, Py_ssize_t nargs,
-                  PyObject* kwnames, Error& error) noexcept {
+PyObject* convert(const char* function, Rearrange rearrange, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                  Error& error) noexcept {
     std::uint8_t bytes[16];
     if (!bind_uuid_only(function, args, nargs, kwnames, bytes, error)) return nullptr;
     rearrange(bytes);
@@ -98,8 +98,7 @@ PyObject* is_rfc(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* k
     return result;
 }
 
-PyObject* get_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                        Error& error) noexcept {
+PyObject* get_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint8_t bytes[16];
     std::uint32_t layout;
     if (!bind_uuid_layout("get_timestamp", 1, args, nargs, kwnames, bytes, &layout, error)) return nullptr;
@@ -108,31 +107,27 @@ PyObject* get_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     return make_utc_datetime(millis, error);
 }
 
-PyObject* v6_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                       Error& error) noexcept {
+PyObject* v6_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint8_t bytes[16];
     std::uint32_t layout;
     if (!bind_uuid_layout("v6_timestamp", 1, args, nargs, kwnames, bytes, &layout, error)) return nullptr;
     return make_utc_datetime(corvane::v6_unix_millis_in(bytes, layout), error);
 }
 
-PyObject* v7_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                       Error& error) noexcept {
+PyObject* v7_timestamp(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint8_t bytes[16];
     std::uint32_t layout;
     if (!bind_uuid_layout("v7_timestamp", 1, args, nargs, kwnames, bytes, &layout, error)) return nullptr;
     return make_utc_datetime(corvane::v7_unix_millis_in(bytes, layout), error);
 }
 
-PyObject* v6_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                         Error& error) noexcept {
+PyObject* v6_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint8_t bytes[16];
     if (!bind_uuid_only("v6_unix_millis", args, nargs, kwnames, bytes, error)) return nullptr;
     return new_int(corvane::v6_unix_millis_in(bytes, kLayoutRfc), error);
 }
 
-PyObject* v7_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
-                         Error& error) noexcept {
+PyObject* v7_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     std::uint8_t bytes[16];
     if (!bind_uuid_only("v7_unix_millis", args, nargs, kwnames, bytes, error)) return nullptr;
     return new_int(corvane::v7_unix_millis_in(bytes, kLayoutRfc), error);
@@ -177,8 +172,9 @@ PyObject* v7_from_sql_order(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
 PyObject* native_version(PyObject*, Error& error) noexcept {
     // The same packed number corvane_version returns, decoded the way C callers decode it.
     constexpr std::uint32_t packed = corvane::kPackedVersion;
-    PyObject* text = PyUnicode_FromFormat("%u.%u.%u", static_cast<unsigned>(packed >> 16),
-                                          static_cast<unsigned>(packed >> 8 & 0xFF), static_cast<unsigned>(packed & 0xFF));
+    PyObject* text =
+        PyUnicode_FromFormat("%u.%u.%u", static_cast<unsigned>(packed >> 16), static_cast<unsigned>(packed >> 8 & 0xFF),
+                             static_cast<unsigned>(packed & 0xFF));
     if (text == nullptr) error = Error::api_failure();
     return text;
 }

@@ -87,7 +87,11 @@ PyModuleDef module_def = {
     "_native",
     "",  // __doc__ is "", not None
     0,   // no per-module state: every cache is process-wide
-    nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 // The first interpreter to run PyInit__native owns the module for the life of the process.

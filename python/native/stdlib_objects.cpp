@@ -41,8 +41,8 @@ PyObject* nested_attr(PyObject* module, const char* outer, const char* inner) no
 
 // Imports `module_name`, caches its attribute `type_name` and the attribute `inner` of
 // its attribute `outer`, in that order; the first failure is the error.
-bool bind_from(const char* module_name, const char* type_name, Slot type_slot, const char* outer,
-               const char* inner, Slot inner_slot, Error& error) noexcept {
+bool bind_from(const char* module_name, const char* type_name, Slot type_slot, const char* outer, const char* inner,
+               Slot inner_slot, Error& error) noexcept {
     PyObject* module = PyImport_ImportModule(module_name);
     if (module == nullptr) {
         error = Error::fetch();
@@ -83,8 +83,8 @@ bool datetime_state(std::uint64_t ms, char state[10]) noexcept {
     const std::uint64_t sod = (ms / 1000) % 86'400;
     const std::uint64_t micro = (ms % 1000) * 1000;
     const std::uint64_t fields[10] = {
-        year >> 8,       year & 0xFF, month,       day,               sod / 3600,
-        sod % 3600 / 60, sod % 60, micro >> 16, micro >> 8 & 0xFF, micro & 0xFF,
+        year >> 8,   year & 0xFF,       month,        day, sod / 3600, sod % 3600 / 60, sod % 60,
+        micro >> 16, micro >> 8 & 0xFF, micro & 0xFF,
     };
     for (int i = 0; i < 10; ++i) state[i] = static_cast<char>(fields[i]);
     return true;
@@ -149,7 +149,8 @@ PyObject* make_uuid(const std::uint8_t* bytes, Error& error) noexcept {
         error = Error::fetch();
         goto done;
     }
-    if (PyObject_GenericSetAttr(uuid, name_int, value) < 0 || PyObject_GenericSetAttr(uuid, name_is_safe, unknown) < 0) {
+    if (PyObject_GenericSetAttr(uuid, name_int, value) < 0 ||
+        PyObject_GenericSetAttr(uuid, name_is_safe, unknown) < 0) {
         error = Error::fetch();
         Py_CLEAR(uuid);
     }

@@ -7,12 +7,12 @@
 
 static int failures;
 
-#define CHECK(cond)                                                  \
-    do {                                                             \
-        if (!(cond)) {                                               \
+#define CHECK(cond)                                                            \
+    do {                                                                       \
+        if (!(cond)) {                                                         \
             fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-            failures++;                                              \
-        }                                                            \
+            failures++;                                                        \
+        }                                                                      \
     } while (0)
 
 int main(void) {
@@ -20,8 +20,7 @@ int main(void) {
     CHECK((packed >> 16) == EXPECTED_MAJOR && ((packed >> 8) & 0xFFu) == EXPECTED_MINOR &&
           (packed & 0xFFu) == EXPECTED_PATCH);
 
-    uint8_t v7[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x7C, 0xDE,
-                      0x9F, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
+    uint8_t v7[16] = {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0x7C, 0xDE, 0x9F, 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xDE};
     const uint8_t sql[16] = {0x78, 0x9A, 0xBC, 0xDE, 0x34, 0x56, 0xF1, 0x72,
                              0xB3, 0x79, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB};
     uuid_v7_to_sql_order(v7);

@@ -19,8 +19,8 @@ int main(void) {
         const uint32_t ours = uuid_variant(bytes);
         const int theirs = plugin_variant(bytes);
         if (ours != cases[i].corvane_code || theirs != cases[i].libuuid_code) {
-            fprintf(stderr, "byte 8 = 0x%02X: corvane %u (want %u), libuuid %d (want %d)\n", cases[i].byte8,
-                    ours, cases[i].corvane_code, theirs, cases[i].libuuid_code);
+            fprintf(stderr, "byte 8 = 0x%02X: corvane %u (want %u), libuuid %d (want %d)\n", cases[i].byte8, ours,
+                    cases[i].corvane_code, theirs, cases[i].libuuid_code);
             failures++;
         }
     }

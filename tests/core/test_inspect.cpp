@@ -17,8 +17,8 @@ TEST(Inspect, VariantIsDecidedByByte8Alone) {
     const struct {
         uint8_t byte8;
         uint32_t code;
-    } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 2}, {0x9F, 2}, {0xA0, 2}, {0xBF, 2},
-                 {0xC0, 3}, {0xDF, 3}, {0xE0, 4}, {0xFF, 4}};
+    } cases[] = {{0x00, 1}, {0x7F, 1}, {0x80, 2}, {0x9F, 2}, {0xA0, 2},
+                 {0xBF, 2}, {0xC0, 3}, {0xDF, 3}, {0xE0, 4}, {0xFF, 4}};
     std::mt19937_64 rng(8);
     for (const auto& c : cases) {
         for (int i = 0; i < 50; ++i) {

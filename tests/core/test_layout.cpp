@@ -21,19 +21,19 @@ struct ConversionCase {
 // The mixed values have 16 distinct bytes, so a byte taken from the wrong place cannot
 // match by chance.
 const ConversionCase kConversions[] = {
-    {"v7 mixed", uuid_v7_to_sql_order, uuid_v7_to_rfc_order,
-     "01 23 45 67 89 AB 7C DE 9F 12 34 56 78 9A BC F0", "78 9A BC F0 34 56 F1 72 B3 79 01 23 45 67 89 AB"},
-    {"v6 mixed", uuid_v6_to_sql_order, uuid_v6_to_rfc_order,
-     "1B 2C 3D 4E 5F 70 61 82 93 A4 B5 C6 D7 E8 F9 0A", "D7 E8 F9 0A B5 C6 93 A4 61 82 1B 2C 3D 4E 5F 70"},
-    {"v6 example", uuid_v6_to_sql_order, uuid_v6_to_rfc_order,
-     "1B 21 DD 21 38 14 60 00 80 AA 01 BB CC DD EE FF", "CC DD EE FF 01 BB 80 AA 60 00 1B 21 DD 21 38 14"},
+    {"v7 mixed", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, "01 23 45 67 89 AB 7C DE 9F 12 34 56 78 9A BC F0",
+     "78 9A BC F0 34 56 F1 72 B3 79 01 23 45 67 89 AB"},
+    {"v6 mixed", uuid_v6_to_sql_order, uuid_v6_to_rfc_order, "1B 2C 3D 4E 5F 70 61 82 93 A4 B5 C6 D7 E8 F9 0A",
+     "D7 E8 F9 0A B5 C6 93 A4 61 82 1B 2C 3D 4E 5F 70"},
+    {"v6 example", uuid_v6_to_sql_order, uuid_v6_to_rfc_order, "1B 21 DD 21 38 14 60 00 80 AA 01 BB CC DD EE FF",
+     "CC DD EE FF 01 BB 80 AA 60 00 1B 21 DD 21 38 14"},
     // v7 counter field all ones, 1 and 2^25: only bytes 6..9 are regrouped.
-    {"v7 counter all ones", uuid_v7_to_sql_order, uuid_v7_to_rfc_order,
-     "00000000 0000 7FFF BFFF 000000000000", "00000000 0000 FF7F BFFF 000000000000"},
-    {"v7 counter 1", uuid_v7_to_sql_order, uuid_v7_to_rfc_order,
-     "00000000 0000 7000 8001 000000000000", "00000000 0000 0071 8000 000000000000"},
-    {"v7 counter 2^25", uuid_v7_to_sql_order, uuid_v7_to_rfc_order,
-     "00000000 0000 7800 8000 000000000000", "00000000 0000 0070 A000 000000000000"},
+    {"v7 counter all ones", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, "00000000 0000 7FFF BFFF 000000000000",
+     "00000000 0000 FF7F BFFF 000000000000"},
+    {"v7 counter 1", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, "00000000 0000 7000 8001 000000000000",
+     "00000000 0000 0071 8000 000000000000"},
+    {"v7 counter 2^25", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, "00000000 0000 7800 8000 000000000000",
+     "00000000 0000 0070 A000 000000000000"},
 };
 
 TEST(Layout, KnownAnswersBothWays) {

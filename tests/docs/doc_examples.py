@@ -49,6 +49,7 @@ def example_files() -> list[Path]:
 
 # --- structure --------------------------------------------------------------------------
 
+
 def _fence_line(marker: str) -> re.Pattern[str]:
     """Lines that a renderer takes for a fence of the same character as `marker`."""
     return re.compile(rf" {{0,3}}{re.escape(marker[0])}{{3,}}")

@@ -47,17 +47,26 @@ STRUCTURE_CASES = [
     # (Markdown, the errors found)
     (f"{FENCE}sh\necho hi\n{FENCE}\n", []),
     (f"{FENCE}sh\necho hi\n", ["line 1: the code fence does not close"]),
-    (f"{FENCE}sh\necho hi\n{FENCE} Then text.\n\nMore.\n{FENCE}\n", [
-        "line 3: a fence line inside the code block that opens at line 1 (a closing fence takes nothing after it)",
-    ]),
+    (
+        f"{FENCE}sh\necho hi\n{FENCE} Then text.\n\nMore.\n{FENCE}\n",
+        [
+            "line 3: a fence line inside the code block that opens at line 1 (a closing fence takes nothing after it)",
+        ],
+    ),
     (f"~~~markdown\n{FENCE}sh\necho hi\n{FENCE}\n~~~\n", []),  # a fence shown inside another kind
-    ("| a | b |\n|---|---|\n| 1 | 2 |\n\nText.\n| 3 | 4 |\n", [
-        "line 6: a table row outside a table (a blank line or text broke it off)",
-    ]),
+    (
+        "| a | b |\n|---|---|\n| 1 | 2 |\n\nText.\n| 3 | 4 |\n",
+        [
+            "line 6: a table row outside a table (a blank line or text broke it off)",
+        ],
+    ),
     ("| a | b |\n|---|---|\n| 1 | 2 |\n| 3 | 4 |\n", []),
-    (f'<!-- skip: next -->\n{FENCE}sh\nfalse\n{FENCE}\n', [
-        'a skip directive without its reason: write <!-- skip: next "why it is not run" -->',
-    ]),
+    (
+        f"<!-- skip: next -->\n{FENCE}sh\nfalse\n{FENCE}\n",
+        [
+            'a skip directive without its reason: write <!-- skip: next "why it is not run" -->',
+        ],
+    ),
 ]
 
 
@@ -72,8 +81,14 @@ EXAMPLE_CASES = [
     (f"{FENCE}sh\n$ corvane new 5 --name example.com\ncfbff0d1-9375-5685-968c-48ce8b15ae18\n{FENCE}\n", False),
     (f"{FENCE}sh\n$ corvane new 7\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n", False),  # per run, shown exactly
     (f"<!-- output: shape -->\n{FENCE}sh\n$ corvane new 7\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n", True),
-    (f"<!-- output: shape -->\n{FENCE}sh\n$ corvane new 7 -n 2\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n", False),
-    (f"<!-- output: shape -->\n{FENCE}sh\n$ corvane new 7 --format int\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n", False),
+    (
+        f"<!-- output: shape -->\n{FENCE}sh\n$ corvane new 7 -n 2\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n",
+        False,
+    ),
+    (
+        f"<!-- output: shape -->\n{FENCE}sh\n$ corvane new 7 --format int\n01a27ca3-1a6c-7000-8020-c4ce3df4771a\n{FENCE}\n",
+        False,
+    ),
     (f"{FENCE}sh\n$ corvane inspect xyz\ncorvane: error: argument 1: not a UUID: 'xyz'\n{FENCE}\n", True),  # stderr too
     (f"{FENCE}sh\ncorvane new 7 -n 3 > ids.txt\ntest $(wc -l < ids.txt) = 3\n{FENCE}\n", True),  # a script
     (f"{FENCE}sh\ncorvane new 7 -n 3 > ids.txt\ntest $(wc -l < ids.txt) = 4\necho later\n{FENCE}\n", False),

@@ -3,6 +3,7 @@ independent answer for the C++ tests. Run once from this directory and commit th
 
     python3 make_v5_vectors.py > v5_vectors.inc
 """
+
 import random
 import uuid
 

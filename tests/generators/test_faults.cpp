@@ -140,10 +140,12 @@ TEST_F(Faults, OtherCodesAndCutTexts) {
     EXPECT_EQ(entropy_text(INT32_MIN), "Unknown Error: -2147483648");
 
     const std::string full = "random source failed: unexpected situation";
-    for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{22}, std::size_t{30}, full.size() + 1}) {
+    for (std::size_t size :
+         {std::size_t{0}, std::size_t{1}, std::size_t{10}, std::size_t{22}, std::size_t{30}, full.size() + 1}) {
         char buf[64];
         std::memset(buf, '#', sizeof buf);
-        EXPECT_EQ(corvane::format_generation_error({corvane::Status::RandomSourceFailed, 65538}, buf, size), full.size());
+        EXPECT_EQ(corvane::format_generation_error({corvane::Status::RandomSourceFailed, 65538}, buf, size),
+                  full.size());
         if (size > 0) {
             EXPECT_EQ(std::string(buf), full.substr(0, size - 1)) << size;
         }

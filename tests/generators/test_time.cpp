@@ -209,7 +209,8 @@ TEST(Batches, ExportsTakeNoMemoryForCountZero) {
 }
 
 TEST(V6Batch, SharesTheSingleValueTimestamp) {
-    for (const std::uint64_t millis : {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, CORVANE_V6_MAX_UNIX_MILLIS}) {
+    for (const std::uint64_t millis :
+         {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, CORVANE_V6_MAX_UNIX_MILLIS}) {
         Bytes16 single{};
         ASSERT_EQ(0u, uuid_new_v6(millis, single.data()));
         std::vector<std::uint8_t> buf(300 * 16);
@@ -249,8 +250,7 @@ TEST(V7, ConcurrentMintersNeverShareACounterValue) {
                 for (std::uint32_t i = 0; i < n; ++i) {
                     const std::uint8_t* v = buf.data() + 16 * i;
                     fields[t].push_back(counter_field(v));
-                    if (i > 0 && (counter_field(v) != counter_field(v - 16) + 1 || !less(v - 16, v)))
-                        ++faults[t];
+                    if (i > 0 && (counter_field(v) != counter_field(v - 16) + 1 || !less(v - 16, v))) ++faults[t];
                 }
             }
         });

@@ -22,7 +22,8 @@ constexpr V5Vector kPythonVectors[] = {
 
 std::vector<std::uint8_t> from_hex(std::string_view hex) {
     std::vector<std::uint8_t> out(hex.size() / 2);
-    for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+    for (std::size_t i = 0; i < out.size(); ++i)
+        out[i] = static_cast<std::uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
     return out;
 }
 
@@ -53,7 +54,8 @@ TEST(V5, AgreesWithPythonUuid5) {
 TEST(V5, EmptyNameMayBeNull) {
     // The first Python vector has an empty name.
     ASSERT_STREQ(kPythonVectors[0].name_hex, "");
-    EXPECT_EQ(v5(hex16(kPythonVectors[0].namespace_uuid), nullptr, 0), to_hex(hex16(kPythonVectors[0].expected).data()));
+    EXPECT_EQ(v5(hex16(kPythonVectors[0].namespace_uuid), nullptr, 0),
+              to_hex(hex16(kPythonVectors[0].expected).data()));
 }
 
 TEST(V5, NamespaceBytesAreTakenAsTheyStand) {

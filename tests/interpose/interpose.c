@@ -30,9 +30,9 @@
 enum { CLOCK_REAL = 0, CLOCK_FIXED = 1, CLOCK_FAIL = 2 };
 enum { LOG_CAPACITY = 4096 };
 
-static atomic_long calls;       /* getentropy calls so far */
-static atomic_long fail_at;     /* 0: never fail */
-static atomic_long fail_count;  /* 0: no limit */
+static atomic_long calls;      /* getentropy calls so far */
+static atomic_long fail_at;    /* 0: never fail */
+static atomic_long fail_count; /* 0: no limit */
 static atomic_int fail_errno = EIO;
 static atomic_int fail_return = -1;
 static const char *log_path;
@@ -85,7 +85,8 @@ static void log_length(size_t length) {
         if (fd >= 0) {
             char line[32];
             int n = snprintf(line, sizeof line, "%zu\n", length);
-            if (write(fd, line, (size_t)n) != n) { /* a lost line shows up in the test */ }
+            if (write(fd, line, (size_t)n) != n) { /* a lost line shows up in the test */
+            }
             close(fd);
         }
     }
@@ -119,11 +120,8 @@ EXPORT int clock_gettime(clockid_t id, struct timespec *ts) {
                 ts->tv_sec = (time_t)atomic_load(&clock_sec);
                 ts->tv_nsec = (long)atomic_load(&clock_nsec);
                 return 0;
-            case CLOCK_FAIL:
-                errno = EINVAL;
-                return -1;
-            default:
-                break;
+            case CLOCK_FAIL: errno = EINVAL; return -1;
+            default: break;
         }
     }
     return real_clock_gettime(id, ts);

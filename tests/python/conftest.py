@@ -19,17 +19,20 @@ from support.subprocesses import run_function
 # pyproject.toml), and are skipped there, with the reason, everywhere else.
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 RUNS_ONLY_WHERE = {
-    "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock",
-                      FREE_THREADED),
+    "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock", FREE_THREADED),
     # mimalloc, the allocator of free-threaded builds, reserves memory with MAP_NORESERVE,
     # which the kernel's overcommit heuristic never refuses.
-    "refused_allocation": ("needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
-                           not FREE_THREADED),
+    "refused_allocation": (
+        "needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
+        not FREE_THREADED,
+    ),
     # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
     # extension can keep another thread's resize from freeing a buffer it holds.
-    "exports_exclude_resize": ("needs a bytearray whose resize respects a held export across threads "
-                               "(CPython 3.13t's bytearray takes no lock)",
-                               not (FREE_THREADED and sys.version_info < (3, 14))),
+    "exports_exclude_resize": (
+        "needs a bytearray whose resize respects a held export across threads "
+        "(CPython 3.13t's bytearray takes no lock)",
+        not (FREE_THREADED and sys.version_info < (3, 14)),
+    ),
 }
 
 

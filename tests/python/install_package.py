@@ -33,7 +33,8 @@ def main():
     venv.create(args.venv, with_pip=True, symlinks=True)
     python = os.path.join(args.venv, "bin", "python")
     purelib = subprocess.check_output(
-        [python, "-c", "import sysconfig; print(sysconfig.get_paths()['purelib'])"], text=True).strip()
+        [python, "-c", "import sysconfig; print(sysconfig.get_paths()['purelib'])"], text=True
+    ).strip()
     with open(os.path.join(purelib, "corvane-test-tools.pth"), "w") as pth:
         pth.write(sysconfig.get_paths()["purelib"] + "\n")
 
@@ -50,8 +51,9 @@ def main():
         subprocess.check_call(pip + ["--no-build-isolation", *settings, args.source])
 
     # The suite runs from the repository root: the package it imports must be the installed one.
-    location = subprocess.check_output([python, "-c", "import corvane; print(corvane.__file__)"],
-                                       cwd=args.source, text=True).strip()
+    location = subprocess.check_output(
+        [python, "-c", "import corvane; print(corvane.__file__)"], cwd=args.source, text=True
+    ).strip()
     if not location.startswith(os.path.abspath(args.venv)):
         sys.exit(f"corvane was imported from {location}, not from {args.venv}")
 
@@ -59,9 +61,11 @@ def main():
         base = os.path.realpath(python)
         os.remove(python)
         with open(python, "w") as wrapper:
-            wrapper.write("#!/usr/bin/env bash\n"
-                          f'export LD_PRELOAD="${{LD_PRELOAD:+$LD_PRELOAD:}}{args.preload}"\n'
-                          f'exec -a "$0" "{base}" "$@"\n')
+            wrapper.write(
+                "#!/usr/bin/env bash\n"
+                f'export LD_PRELOAD="${{LD_PRELOAD:+$LD_PRELOAD:}}{args.preload}"\n'
+                f'exec -a "$0" "{base}" "$@"\n'
+            )
         os.chmod(python, 0o755)
 
 

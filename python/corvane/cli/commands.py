@@ -115,8 +115,10 @@ class InspectWriter:
     def _middle(self, key: int, value: bytes | bytearray) -> tuple[bytes, int]:
         facts = self._reader.facts(key, value)
         if self._json:
-            text = (f'", "layout": "{self._layout_name}", "version": {facts.version}, '
-                    f'"variant": "{facts.variant}", "rfc": {"true" if facts.rfc else "false"}')
+            text = (
+                f'", "layout": "{self._layout_name}", "version": {facts.version}, '
+                f'"variant": "{facts.variant}", "rfc": {"true" if facts.rfc else "false"}'
+            )
         else:
             text = f" version={facts.version} variant={facts.variant} rfc={'true' if facts.rfc else 'false'}"
         found = self._middles[key] = (text.encode(), facts.version if facts.timed else 0)

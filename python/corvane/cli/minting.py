@@ -45,7 +45,9 @@ def _out_of_range(version: int, at: int | None, at_text: str | None) -> DataErro
     left; without it the clock is outside the range."""
     limit = iso_from_millis(MAX_MILLIS[version])
     if at is None:
-        return DataError(f"time out of range for version {version}: the current time is past its last millisecond ({limit})")
+        return DataError(
+            f"time out of range for version {version}: the current time is past its last millisecond ({limit})"
+        )
     return DataError(
         f"time out of range for version {version}: {shown(str(at_text).strip())}: the sequence counter "
         f"wrapped during the run, which moves the values after it past the last millisecond ({limit})"

@@ -24,7 +24,9 @@ from .reading import operand_chunks, stdin_chunks
 from .streams import binary_stdin, binary_stdout, report, silence_stdout, write_text
 
 
-def _parse(parser: argparse.ArgumentParser, subparsers: dict[str, Parser], argv: list[str] | None) -> argparse.Namespace:
+def _parse(
+    parser: argparse.ArgumentParser, subparsers: dict[str, Parser], argv: list[str] | None
+) -> argparse.Namespace:
     args, extra = parser.parse_known_args(argv)
     # argparse fills a trailing list of positionals at its first chance only, so
     # UUIDs that follow an option ("inspect A --json B", "convert to-sql --v7 -- -x")

@@ -26,17 +26,30 @@ BAD_INPUT = [
     (["inspect"], f"{GOOD}\r\n\t{GOOD}\nbad\tline\x00\n", "line 3: not a UUID: 'bad\\tline\\x00'", 2),
     (["inspect"], f"{GOOD}\nbad", "line 2: not a UUID: 'bad'", 1),  # the last line has no newline
     (["inspect"], f"{GOOD}\n{1 << 128}\n", f"line 2: not a UUID (a decimal integer past 128 bits): '{1 << 128}'", 1),
-    (["inspect"], "12345678901234567890123456789012\n", "line 1: ambiguous UUID '12345678901234567890123456789012': "
-     "as hex digits it is 12345678-9012-3456-7890-123456789012, as a decimal integer "
-     "0000009b-d30a-3c64-5943-dd1690a03a14", 0),
+    (
+        ["inspect"],
+        "12345678901234567890123456789012\n",
+        "line 1: ambiguous UUID '12345678901234567890123456789012': "
+        "as hex digits it is 12345678-9012-3456-7890-123456789012, as a decimal integer "
+        "0000009b-d30a-3c64-5943-dd1690a03a14",
+        0,
+    ),
     (["convert", "to-sql", "--v7"], f"{GOOD}\n g-h \n", "line 2: not a UUID: 'g-h'", 1),
-    (["convert", "to-sql", "--v7"], f"{GOOD}\n" * 3 + "00000000-0000-4000-8000-000000000000\n",
-     "line 4: not a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 3),
+    (
+        ["convert", "to-sql", "--v7"],
+        f"{GOOD}\n" * 3 + "00000000-0000-4000-8000-000000000000\n",
+        "line 4: not a version 7 UUID: '00000000-0000-4000-8000-000000000000'",
+        3,
+    ),
     (["convert", "to-sql", "--v7", GOOD, str(uuid.uuid4())], None, "argument 2: not a version 7 UUID", 1),
     (["convert", "to-sql", "--v6", GOOD], None, f"argument 1: not a version 6 UUID: '{GOOD}'", 0),
     (["convert", "from-sql", "--v7", GOOD], None, f"argument 1: not a SQL-order version 7 UUID: '{GOOD}'", 0),
-    (["convert", "from-sql", "--v7", "--param", "00000000-0000-4000-8000-000000000000"], None,
-     "not a driver value of a version 7 UUID: '00000000-0000-4000-8000-000000000000'", 0),
+    (
+        ["convert", "from-sql", "--v7", "--param", "00000000-0000-4000-8000-000000000000"],
+        None,
+        "not a driver value of a version 7 UUID: '00000000-0000-4000-8000-000000000000'",
+        0,
+    ),
 ]
 
 
@@ -59,20 +72,21 @@ NOT_A_FORM = [
     "+12345",
     "1" * 40,
 ]
-BAD_INPUT += [
-    # An operand that starts with '-' is an option unless it follows '--'.
-    (command + ["--", form], None, "argument 1: not a UUID", 0)
-    for form in NOT_A_FORM
-    for command in (["inspect"], ["convert", "to-sql", "--v7"])
-] + [
-    (["inspect", "--json"], f"{GOOD}\n{form}\n", "line 2: not a UUID", 1)
-    for form in NOT_A_FORM if form.strip()
-] + [
-    (["inspect", GOOD, ""], None, "argument 2: not a UUID: ''", 1),
-    (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
-    (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", "line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
-    (["inspect", LONG_DIGITS], None, "argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
-]
+BAD_INPUT += (
+    [
+        # An operand that starts with '-' is an option unless it follows '--'.
+        (command + ["--", form], None, "argument 1: not a UUID", 0)
+        for form in NOT_A_FORM
+        for command in (["inspect"], ["convert", "to-sql", "--v7"])
+    ]
+    + [(["inspect", "--json"], f"{GOOD}\n{form}\n", "line 2: not a UUID", 1) for form in NOT_A_FORM if form.strip()]
+    + [
+        (["inspect", GOOD, ""], None, "argument 2: not a UUID: ''", 1),
+        (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
+        (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", "line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
+        (["inspect", LONG_DIGITS], None, "argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
+    ]
+)
 
 
 @pytest.mark.parametrize("argv, stdin, named, good_lines", BAD_INPUT)
@@ -211,7 +225,10 @@ def test_failed_write_gives_one_line(count):
     with open("/dev/full", "w") as full:
         proc = subprocess.run(
             [sys.executable, "-m", "corvane", "new", "7", "-n", str(count)],
-            stdout=full, stderr=subprocess.PIPE, text=True, timeout=60,
+            stdout=full,
+            stderr=subprocess.PIPE,
+            text=True,
+            timeout=60,
         )
     assert proc.returncode == 1
     assert proc.stderr == "corvane: error: input/output failed: No space left on device\n"

@@ -72,8 +72,12 @@ def expected_facts(value, layout_name):
     return {
         "uuid": str(value),
         "version": version,
-        "variant": {uuid.RESERVED_NCS: "ncs", uuid.RFC_4122: "rfc9562", uuid.RESERVED_MICROSOFT: "microsoft",
-                    uuid.RESERVED_FUTURE: "future"}[in_rfc_order.variant],
+        "variant": {
+            uuid.RESERVED_NCS: "ncs",
+            uuid.RFC_4122: "rfc9562",
+            uuid.RESERVED_MICROSOFT: "microsoft",
+            uuid.RESERVED_FUTURE: "future",
+        }[in_rfc_order.variant],
         "rfc": corvane.is_rfc(value, version, layout),
         "unix_ms": millis,
     }
@@ -83,7 +87,9 @@ def expected_facts(value, layout_name):
 def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
     cases = [(label, make(), layout) for label, make, layout in INSPECT_VALUES]
     for label, value, layout in cases:
-        code, lines, err = run(capsys, monkeypatch, "inspect", "--layout", layout, *(["--json"] if as_json else []), value)
+        code, lines, err = run(
+            capsys, monkeypatch, "inspect", "--layout", layout, *(["--json"] if as_json else []), value
+        )
         assert (code, err, len(lines)) == (0, "", 1), label
         facts = json.loads(lines[0]) if as_json else facts_from_text(lines[0])
         if as_json:
@@ -104,8 +110,16 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
 
 @pytest.mark.parametrize(
     "millis",
-    [0, 1, 951_782_400_000, 4_107_542_399_999, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1,
-     utc_millis(9999, 12, 31) + 146097 * 86_400_000, V7_MAX_MILLIS],
+    [
+        0,
+        1,
+        951_782_400_000,
+        4_107_542_399_999,
+        DATETIME_MAX_MILLIS,
+        DATETIME_MAX_MILLIS + 1,
+        utc_millis(9999, 12, 31) + 146097 * 86_400_000,
+        V7_MAX_MILLIS,
+    ],
 )
 def test_iso_text_names_the_instant(millis):
     text = times.iso_from_millis(millis)

@@ -113,7 +113,9 @@ def test_a_number_that_is_also_an_iso_date_is_refused_naming_both(capsys, monkey
         assert code == 0 and times.iso_from_millis(corvane.v7_unix_millis(uuid.UUID(lines[0]))) == spelled
 
 
-@pytest.mark.parametrize("millis", [0, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1, 270_000_000_000_123, V7_MAX_MILLIS])
+@pytest.mark.parametrize(
+    "millis", [0, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1, 270_000_000_000_123, V7_MAX_MILLIS]
+)
 def test_at_accepts_every_time_the_tool_prints(capsys, monkeypatch, millis):
     value = corvane.new_v7(millis)
     code, lines, _ = run(capsys, monkeypatch, "inspect", "--json", value)
@@ -124,7 +126,9 @@ def test_at_accepts_every_time_the_tool_prints(capsys, monkeypatch, millis):
 
 @pytest.mark.parametrize("sql", [False, True])
 @pytest.mark.parametrize("version", [6, 7])
-@pytest.mark.parametrize("at, millis", AT_CASES + [("2262-04-11T23:47:16.854Z", utc_millis(2262, 4, 11, 23, 47, 16, 854))])
+@pytest.mark.parametrize(
+    "at, millis", AT_CASES + [("2262-04-11T23:47:16.854Z", utc_millis(2262, 4, 11, 23, 47, 16, 854))]
+)
 def test_new_at_embeds_the_time(capsys, monkeypatch, version, sql, at, millis):
     code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", 3, "--at", at, *(["--sql"] if sql else []))
     assert code == 0 and len(lines) == 3
@@ -152,7 +156,9 @@ def test_new_sql_output_converts_back_to_the_rfc_values_it_came_from(capsys, mon
         code, lines, _ = run(capsys, monkeypatch, "new", version, "-n", 20, "--sql", "--at", at)
         assert code == 0
         rfc = [from_sql(uuid.UUID(line)) for line in lines]
-        assert all(corvane.is_rfc(v, version) and corvane.get_timestamp(v) == corvane.get_timestamp(rfc[0]) for v in rfc)
+        assert all(
+            corvane.is_rfc(v, version) and corvane.get_timestamp(v) == corvane.get_timestamp(rfc[0]) for v in rfc
+        )
         if version == 7:
             assert rfc == sorted(rfc)
 
@@ -230,11 +236,15 @@ def v5_of_bytes(namespace, name):
 NOT_UTF8 = pytest.mark.posix("command-line arguments are bytes on POSIX only; Windows passes text")
 
 
-@pytest.mark.parametrize("name", [pytest.param(b"\xff", marks=NOT_UTF8), pytest.param(b"caf\xe9", marks=NOT_UTF8),
-                                  "caf\u00e9".encode(), b"plain"])
+@pytest.mark.parametrize(
+    "name",
+    [pytest.param(b"\xff", marks=NOT_UTF8), pytest.param(b"caf\xe9", marks=NOT_UTF8), "caf\u00e9".encode(), b"plain"],
+)
 def test_new_v5_hashes_the_bytes_of_the_argument(name):
     # The shell hands over bytes; names that are not UTF-8 are hashed as they came.
-    proc = subprocess.run([sys.executable, "-m", "corvane", "new", "5", "--name", name], capture_output=True, timeout=60)
+    proc = subprocess.run(
+        [sys.executable, "-m", "corvane", "new", "5", "--name", name], capture_output=True, timeout=60
+    )
     assert (proc.returncode, proc.stderr) == (0, b"")
     assert proc.stdout.decode() == f"{v5_of_bytes(uuid.NAMESPACE_DNS, name)}\n"
 

@@ -85,4 +85,11 @@ def test_saved_tickets_are_found_filtered_and_ordered_by_key(ticket_model):
     assert Ticket.objects.filter(id__range=(lo, hi)).count() == len(saved)
     newest_ms = corvane.v7_unix_millis(saved[-1].id)
     newest = [t.title for t in saved if corvane.v7_unix_millis(t.id) == newest_ms]
-    assert list(Ticket.objects.filter(id__gte=corvane.v7_bounds(newest_ms)[0]).order_by("id").values_list("title", flat=True)) == newest
+    assert (
+        list(
+            Ticket.objects.filter(id__gte=corvane.v7_bounds(newest_ms)[0])
+            .order_by("id")
+            .values_list("title", flat=True)
+        )
+        == newest
+    )

@@ -16,7 +16,6 @@ from support.integration import integration_import, require
 pytestmark = pytest.mark.dataframes
 
 
-
 # Imported by fixtures, so that a run that leaves the dataframes marker out never needs them.
 @pytest.fixture(scope="module")
 def pa():
@@ -26,6 +25,7 @@ def pa():
 @pytest.fixture(scope="module")
 def pd():
     return integration_import("pandas")
+
 
 AT = 1_700_000_000_000
 ROWS = 3000
@@ -133,7 +133,8 @@ def test_spark_map_in_arrow_adds_v7_ids(spark):
 
     steps = recipe("spark")
     frame = spark.range(0, ROWS, numPartitions=PARTS).selectExpr(
-        "id AS n", f"timestamp_millis({AT} + id * 7 DIV 3) AS at")
+        "id AS n", f"timestamp_millis({AT} + id * 7 DIV 3) AS at"
+    )
     with_id = StructType(frame.schema.fields + [StructField("id", BinaryType())])
     times = row_times()
     for step, with_times in ((steps["v7_ids"], False), (steps["v7_ids_at"], True)):

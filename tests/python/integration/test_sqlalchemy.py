@@ -84,7 +84,9 @@ def test_keys_minted_by_the_default_come_back_as_uuid_in_insertion_order(engine,
         assert session.scalars(select(model.seq).where(model.id == picked.id)).all() == [617]
 
         lo, hi = corvane.v7_bounds(corvane.v7_unix_millis(rows[0].id), corvane.v7_unix_millis(rows[-1].id))
-        assert session.scalars(select(model.seq).where(model.id.between(lo, hi)).order_by(model.id)).all() == list(range(1000))
+        assert session.scalars(select(model.seq).where(model.id.between(lo, hi)).order_by(model.id)).all() == list(
+            range(1000)
+        )
 
 
 def test_on_sqlite_a_uuid_key_is_hex_text_that_sorts_by_time(sqlite_engine):

@@ -28,29 +28,40 @@ CASES = [
     # missing required arguments: plural rules and the name list
     ("new_v6_batch", (), {}, TypeError, "new_v6_batch() missing 1 required positional argument: 'count'"),
     ("new_v5", (), {}, TypeError, "new_v5() missing 2 required positional arguments: 'namespace' and 'name'"),
-    ("is_rfc", (), {}, TypeError,
-     "is_rfc() missing 2 required positional arguments: 'uuid_value' and 'version'"),
+    ("is_rfc", (), {}, TypeError, "is_rfc() missing 2 required positional arguments: 'uuid_value' and 'version'"),
     ("is_rfc", (), {"version": 7}, TypeError, "is_rfc() missing 1 required positional argument: 'uuid_value'"),
     ("is_rfc", (U7,), {"layout": 1}, TypeError, "is_rfc() missing 1 required positional argument: 'version'"),
-    ("v6_unix_millis_in", (U7,), {}, TypeError,
-     "v6_unix_millis_in() missing 1 required positional argument: 'layout'"),
-    ("fill_v7_bytes", (), {"unix_millis": 1}, TypeError,
-     "fill_v7_bytes() missing 1 required positional argument: 'buffer'"),
+    ("v6_unix_millis_in", (U7,), {}, TypeError, "v6_unix_millis_in() missing 1 required positional argument: 'layout'"),
+    (
+        "fill_v7_bytes",
+        (),
+        {"unix_millis": 1},
+        TypeError,
+        "fill_v7_bytes() missing 1 required positional argument: 'buffer'",
+    ),
     # too many positional arguments, checked before any keyword
     ("new_v6", (1, 2), {}, TypeError, "new_v6() takes from 0 to 1 positional arguments but 2 were given"),
-    ("new_v6", (1, 2), {"bogus": 3}, TypeError,
-     "new_v6() takes from 0 to 1 positional arguments but 2 were given"),
+    ("new_v6", (1, 2), {"bogus": 3}, TypeError, "new_v6() takes from 0 to 1 positional arguments but 2 were given"),
     ("variant", (U7, 2), {}, TypeError, "variant() takes 1 positional arguments but 2 were given"),
     ("is_rfc", (U7, 7, 1, 4), {}, TypeError, "is_rfc() takes from 2 to 3 positional arguments but 4 were given"),
-    ("v7_unix_millis_in", (U7, 1, 1), {}, TypeError,
-     "v7_unix_millis_in() takes 2 positional arguments but 3 were given"),
+    (
+        "v7_unix_millis_in",
+        (U7, 1, 1),
+        {},
+        TypeError,
+        "v7_unix_millis_in() takes 2 positional arguments but 3 were given",
+    ),
     # keywords
     ("new_v7", (1,), {"unix_millis": 2}, TypeError, "new_v7() got multiple values for argument 'unix_millis'"),
     ("new_v7", (), {"ms": 1}, TypeError, "new_v7() got an unexpected keyword argument 'ms'"),
-    ("new_v7", (), {"\udc80x": 1}, TypeError,
-     "new_v7() got an unexpected keyword argument '\ufffd\ufffd\ufffdx'"),
-    ("version", (U7,), {"layout": 1, "uuid_value": U7}, TypeError,
-     "version() got multiple values for argument 'uuid_value'"),
+    ("new_v7", (), {"\udc80x": 1}, TypeError, "new_v7() got an unexpected keyword argument '\ufffd\ufffd\ufffdx'"),
+    (
+        "version",
+        (U7,),
+        {"layout": 1, "uuid_value": U7},
+        TypeError,
+        "version() got multiple values for argument 'uuid_value'",
+    ),
     # an unknown keyword is reported before a missing argument
     ("new_v5", (), {"nam": "x"}, TypeError, "new_v5() got an unexpected keyword argument 'nam'"),
     # unsigned 32-bit: count and layout
@@ -69,12 +80,16 @@ CASES = [
     ("version", (U7, None), {}, TypeError, "argument 'layout': " + NOT_INT.format("NoneType")),
     ("version", (U7, 0), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 0"),
     # 32-bit edges, where a C long ends on Windows: the same results on every platform
-    ("version", (U7, (1 << 32) - 1), {}, ValueError,
-     "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295"),
+    ("version", (U7, (1 << 32) - 1), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295"),
     ("version", (U7, 1 << 31), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 2147483648"),
     ("version", (U7, -(1 << 31) - 1), {}, OverflowError, TOO_SMALL),
-    ("v7_unix_millis_in", (U7, Index((1 << 32) - 1)), {}, ValueError,
-     "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295"),
+    (
+        "v7_unix_millis_in",
+        (U7, Index((1 << 32) - 1)),
+        {},
+        ValueError,
+        "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295",
+    ),
     # unsigned 8-bit: the version of is_rfc
     ("is_rfc", (U7, 256), {}, OverflowError, TOO_LARGE),
     ("is_rfc", (U7, -1), {}, OverflowError, TOO_SMALL),
@@ -92,23 +107,36 @@ CASES = [
     ("new_v5", (1, 2), {}, TypeError, "argument 'name': must be str or bytes"),
     ("new_v5", (U7, "\udc80"), {}, UnicodeEncodeError, None),
     ("fill_v6_bytes", (b"",), {}, TypeError, "argument 'buffer': 'bytes' object cannot be cast as 'bytearray'"),
-    ("fill_v7_bytes", (memoryview(bytearray(16)),), {}, TypeError,
-     "argument 'buffer': 'memoryview' object cannot be cast as 'bytearray'"),
+    (
+        "fill_v7_bytes",
+        (memoryview(bytearray(16)),),
+        {},
+        TypeError,
+        "argument 'buffer': 'memoryview' object cannot be cast as 'bytearray'",
+    ),
     # order inside a function: conversions, then value checks, then the UUID
     ("is_rfc", ("not a uuid", 300, 3), {}, OverflowError, TOO_LARGE),
     ("is_rfc", ("not a uuid", 7, 3), {}, ValueError, LAYOUT_3),
     ("version", ("not a uuid", 3), {}, ValueError, LAYOUT_3),
     ("version", ("not a uuid",), {}, TypeError, "expected a uuid.UUID, not str"),
     ("variant", (None,), {}, TypeError, "expected a uuid.UUID, not NoneType"),
-    ("new_v7_batch", (n.MAX_V7_BATCH + 1, "x"), {}, TypeError,
-     "argument 'unix_millis': " + NOT_INT.format("str")),
-    ("new_v7_batch", (n.MAX_V7_BATCH + 1, 1 << 48), {}, ValueError,
-     "batch count exceeds the 26-bit counter space (67108864 per call)"),
+    ("new_v7_batch", (n.MAX_V7_BATCH + 1, "x"), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("str")),
+    (
+        "new_v7_batch",
+        (n.MAX_V7_BATCH + 1, 1 << 48),
+        {},
+        ValueError,
+        "batch count exceeds the 26-bit counter space (67108864 per call)",
+    ),
     ("fill_v7_bytes", (bytearray(15), "x"), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("str")),
-    ("fill_v7_bytes", (bytearray(15), 5), {}, ValueError,
-     "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)"),
-    ("fill_v6_bytes", (b"", "x"), {}, TypeError,
-     "argument 'buffer': 'bytes' object cannot be cast as 'bytearray'"),
+    (
+        "fill_v7_bytes",
+        (bytearray(15), 5),
+        {},
+        ValueError,
+        "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)",
+    ),
+    ("fill_v6_bytes", (b"", "x"), {}, TypeError, "argument 'buffer': 'bytes' object cannot be cast as 'bytearray'"),
 ]
 
 
@@ -149,7 +177,7 @@ def outcome(func, args, kwargs):
     """A call's result and the UUIDs it wrote into its bytearray arguments."""
     result = getattr(n, func)(*args, **kwargs)
     buffers = [a for a in (*args, *kwargs.values()) if isinstance(a, bytearray)]
-    written = [uuid.UUID(bytes=bytes(b[i:i + 16])) for b in buffers for i in range(0, len(b), 16)]
+    written = [uuid.UUID(bytes=bytes(b[i : i + 16])) for b in buffers for i in range(0, len(b), 16)]
     return comparable(result), comparable(written)
 
 

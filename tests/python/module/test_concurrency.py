@@ -21,11 +21,12 @@ T = 1_700_000_000_000
 def fields(buf):
     # (millisecond, 26-bit counter field) of every value in a buffer of RFC-order values.
     b6, b7, b8, b9 = buf[6::16], buf[7::16], buf[8::16], buf[9::16]
-    ms = [int.from_bytes(buf[i:i + 6], "big") for i in range(0, len(buf), 16)]
+    ms = [int.from_bytes(buf[i : i + 6], "big") for i in range(0, len(buf), 16)]
     return ms, [(a & 0x0F) << 22 | b << 14 | (c & 0x3F) << 8 | d for a, b, c, d in zip(b6, b7, b8, b9)]
 
 
 # The two functions below run in fresh interpreters (run_function).
+
 
 def minting_from_python_and_c_threads():
     clib = c_exports()
@@ -58,9 +59,11 @@ def minting_from_python_and_c_threads():
             keep("single", bytes(one))
             count = BATCH - (r * 37 + seed) % 1000
             assert clib.uuid_new_v7_batch(T, count, many) == 0
-            keep("batch", bytes(many)[:16 * count])
+            keep("batch", bytes(many)[: 16 * count])
 
-    threads = [threading.Thread(target=f, args=(i,)) for i, f in enumerate([python_minter, python_minter, c_minter, c_minter])]
+    threads = [
+        threading.Thread(target=f, args=(i,)) for i, f in enumerate([python_minter, python_minter, c_minter, c_minter])
+    ]
     for t in threads:
         t.start()
     for t in threads:
@@ -72,13 +75,18 @@ def minting_from_python_and_c_threads():
         total += len(counters)
         if set(ms) != {T} or any(b != a + 1 for a, b in zip(counters, counters[1:])):
             broken += 1
-        if any(data[i:i + 16] >= data[i + 16:i + 32] for i in range(0, len(data) - 16, 16)):
+        if any(data[i : i + 16] >= data[i + 16 : i + 32] for i in range(0, len(data) - 16, 16)):
             broken += 1
         spans.append((counters[0], len(counters)))
     spans.sort()
     overlaps = sum(1 for (a, k), (b, _) in zip(spans, spans[1:]) if a + k > b)
-    return {"total": total, "runs": len(runs), "broken": broken, "overlaps": overlaps,
-                      "kinds": sorted({k for k, _ in runs})}
+    return {
+        "total": total,
+        "runs": len(runs),
+        "broken": broken,
+        "overlaps": overlaps,
+        "kinds": sorted({k for k, _ in runs}),
+    }
 
 
 def minting_on_both_sides_of_a_fork():
@@ -104,7 +112,7 @@ def minting_on_both_sides_of_a_fork():
             data = mint()
             view = memoryview(data)
             while view:
-                view = view[os.write(write_end, view):]
+                view = view[os.write(write_end, view) :]
         finally:
             os._exit(0)
     os.close(write_end)
@@ -115,15 +123,20 @@ def minting_on_both_sides_of_a_fork():
     _, status = os.waitpid(pid, 0)
 
     def values(data):
-        return {bytes(data[i:i + 16]) for i in range(0, len(data), 16)}
+        return {bytes(data[i : i + 16]) for i in range(0, len(data), 16)}
 
     a, b, old = values(mine), values(theirs), values(before)
     # The child starts from a copy of the counter, so the two sides share counter values at
     # the same millisecond; their fresh random bits are what keep the values apart.
     shared_counters = set(fields(mine)[1]) & set(fields(bytes(theirs))[1])
-    return {"status": status, "sizes": [len(mine), len(theirs)], "distinct": [len(a), len(b)],
-                      "common": len(a & b), "with_before": len((a | b) & old),
-                      "shared_counters": len(shared_counters)}
+    return {
+        "status": status,
+        "sizes": [len(mine), len(theirs)],
+        "distinct": [len(a), len(b)],
+        "common": len(a & b),
+        "with_before": len((a | b) & old),
+        "shared_counters": len(shared_counters),
+    }
 
 
 def filling_a_buffer_another_thread_resizes():

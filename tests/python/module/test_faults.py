@@ -43,8 +43,9 @@ def test_module_and_c_exports_make_the_same_values_from_the_same_bytes(run_inter
 
 
 def test_an_unreadable_clock_is_an_internal_failure(run_interposed):
-    results, name, direct, given, too_many, bad_length = run_interposed(faults.outcomes_without_a_clock,
-                                                                        CORVANE_TEST_CLOCK="fail")
+    results, name, direct, given, too_many, bad_length = run_interposed(
+        faults.outcomes_without_a_clock, CORVANE_TEST_CLOCK="fail"
+    )
     assert all(r == ["InternalFailure", "the realtime clock could not be read", False] for r in results), results
     assert name == "corvane._native.InternalFailure" and direct
     assert given == ["ok", "42"]
@@ -52,11 +53,14 @@ def test_an_unreadable_clock_is_an_internal_failure(run_interposed):
     assert too_many[0] == "ValueError" and bad_length[0] == "ValueError"
 
 
-@pytest.mark.parametrize("clock, millis", [
-    ("1700000000:123456789", 1_700_000_000_123),
-    ("0:999999", 0),
-    ("-1:500000000", 0),  # before 1970
-])
+@pytest.mark.parametrize(
+    "clock, millis",
+    [
+        ("1700000000:123456789", 1_700_000_000_123),
+        ("0:999999", 0),
+        ("-1:500000000", 0),  # before 1970
+    ],
+)
 def test_the_current_time_comes_from_the_realtime_clock(run_interposed, clock, millis):
     assert run_interposed(faults.times_read_from_the_clock, CORVANE_TEST_CLOCK=clock) == [millis] * 5
 

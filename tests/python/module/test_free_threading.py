@@ -55,7 +55,7 @@ def minting_in_lockstep(threads, rounds, per_round):
             else:
                 buf = bytearray(16 * per_round)
                 n.fill_v7_bytes(buf)
-                values.extend(bytes(buf[i:i + 16]) for i in range(0, len(buf), 16))
+                values.extend(bytes(buf[i : i + 16]) for i in range(0, len(buf), 16))
             arrived[me] = r + 1
             while min(arrived) <= r:
                 pass
@@ -66,9 +66,12 @@ def minting_in_lockstep(threads, rounds, per_round):
     for w in workers:
         w.join()
     everything = [v for values in minted for v in values]
-    return {"total": len(everything), "distinct": len(set(everything)),
-            "out_of_order": sum(any(b <= a for a, b in zip(vs, vs[1:])) for vs in minted),
-            "versions": sorted({v[6] >> 4 for v in everything})}
+    return {
+        "total": len(everything),
+        "distinct": len(set(everything)),
+        "out_of_order": sum(any(b <= a for a, b in zip(vs, vs[1:])) for vs in minted),
+        "versions": sorted({v[6] >> 4 for v in everything}),
+    }
 
 
 def test_threads_mint_at_once_with_no_duplicate_and_in_order():

@@ -16,7 +16,6 @@ COUNT_TOO_LARGE = "batch count exceeds the 26-bit counter space (67108864 per ca
 NOT_WHOLE = "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)"
 
 
-
 def v6_head(ms):
     """The first eight bytes of a v6 value for Unix milliseconds, from the RFC 9562 layout."""
     ts = ms * 10_000 + GREGORIAN_OFFSET
@@ -94,7 +93,11 @@ def test_without_a_time_the_wall_clock_is_used():
     buf = bytearray(32)
     n.fill_v6_bytes(buf)
     after = time.time_ns() // 1_000_000
-    millis = [n.v7_unix_millis(batch[0]), n.v6_unix_millis(batch[2]), n.v6_unix_millis(uuid.UUID(bytes=bytes(buf[16:])))]
+    millis = [
+        n.v7_unix_millis(batch[0]),
+        n.v6_unix_millis(batch[2]),
+        n.v6_unix_millis(uuid.UUID(bytes=bytes(buf[16:]))),
+    ]
     assert all(before <= ms <= after for ms in millis)
 
 
@@ -139,7 +142,7 @@ def test_fill_writes_in_place():
         buf = Buffer(b"\xee" * 160)
         assert fill(buf, t) is None
         assert len(buf) == 160
-        values = [uuid.UUID(bytes=bytes(buf[i:i + 16])) for i in range(0, 160, 16)]
+        values = [uuid.UUID(bytes=bytes(buf[i : i + 16])) for i in range(0, 160, 16)]
         for value in values:
             check_rfc(value, version)
         if version == 6:

@@ -14,25 +14,58 @@ from support import fresh_interpreter
 from support.subprocesses import run_function
 
 NAMES = [
-    "new_v4", "new_v5", "new_v6", "new_v7", "new_v6_batch", "new_v7_batch", "fill_v6_bytes",
-    "fill_v7_bytes", "v6_timestamp", "v7_timestamp", "v6_unix_millis", "v7_unix_millis",
-    "v6_unix_millis_in", "v7_unix_millis_in", "version", "variant", "is_rfc", "get_timestamp",
-    "v6_to_sql_order", "v6_from_sql_order", "v7_to_sql_order", "v7_from_sql_order",
-    "native_version", "_bind", "MAX_V7_BATCH",
+    "new_v4",
+    "new_v5",
+    "new_v6",
+    "new_v7",
+    "new_v6_batch",
+    "new_v7_batch",
+    "fill_v6_bytes",
+    "fill_v7_bytes",
+    "v6_timestamp",
+    "v7_timestamp",
+    "v6_unix_millis",
+    "v7_unix_millis",
+    "v6_unix_millis_in",
+    "v7_unix_millis_in",
+    "version",
+    "variant",
+    "is_rfc",
+    "get_timestamp",
+    "v6_to_sql_order",
+    "v6_from_sql_order",
+    "v7_to_sql_order",
+    "v7_from_sql_order",
+    "native_version",
+    "_bind",
+    "MAX_V7_BATCH",
 ]
 
 SIGNATURES = {
-    "new_v4": "()", "new_v5": "(namespace, name)", "new_v6": "(unix_millis=None)",
-    "new_v7": "(unix_millis=None)", "new_v6_batch": "(count, unix_millis=None)",
-    "new_v7_batch": "(count, unix_millis=None)", "fill_v6_bytes": "(buffer, unix_millis=None)",
-    "fill_v7_bytes": "(buffer, unix_millis=None)", "v6_timestamp": "(uuid_value, layout=1)",
-    "v7_timestamp": "(uuid_value, layout=1)", "v6_unix_millis": "(uuid_value)",
-    "v7_unix_millis": "(uuid_value)", "v6_unix_millis_in": "(uuid_value, layout)",
-    "v7_unix_millis_in": "(uuid_value, layout)", "version": "(uuid_value, layout=1)",
-    "variant": "(uuid_value)", "is_rfc": "(uuid_value, version, layout=1)",
-    "get_timestamp": "(uuid_value, layout=1)", "v6_to_sql_order": "(uuid_value)",
-    "v6_from_sql_order": "(uuid_value)", "v7_to_sql_order": "(uuid_value)",
-    "v7_from_sql_order": "(uuid_value)", "native_version": "()", "_bind": "()",
+    "new_v4": "()",
+    "new_v5": "(namespace, name)",
+    "new_v6": "(unix_millis=None)",
+    "new_v7": "(unix_millis=None)",
+    "new_v6_batch": "(count, unix_millis=None)",
+    "new_v7_batch": "(count, unix_millis=None)",
+    "fill_v6_bytes": "(buffer, unix_millis=None)",
+    "fill_v7_bytes": "(buffer, unix_millis=None)",
+    "v6_timestamp": "(uuid_value, layout=1)",
+    "v7_timestamp": "(uuid_value, layout=1)",
+    "v6_unix_millis": "(uuid_value)",
+    "v7_unix_millis": "(uuid_value)",
+    "v6_unix_millis_in": "(uuid_value, layout)",
+    "v7_unix_millis_in": "(uuid_value, layout)",
+    "version": "(uuid_value, layout=1)",
+    "variant": "(uuid_value)",
+    "is_rfc": "(uuid_value, version, layout=1)",
+    "get_timestamp": "(uuid_value, layout=1)",
+    "v6_to_sql_order": "(uuid_value)",
+    "v6_from_sql_order": "(uuid_value)",
+    "v7_to_sql_order": "(uuid_value)",
+    "v7_from_sql_order": "(uuid_value)",
+    "native_version": "()",
+    "_bind": "()",
 }
 
 PROSE = {
@@ -40,15 +73,14 @@ PROSE = {
     " \u2014 with\nno `datetime` built around it.",
     "version": "The version of a UUID held in `layout`'s byte order: the nibble, 0-15, in RFC 9562 order;\n"
     "in SQL Server order 6 or 7 for bytes that form a SQL-ordered v6/v7, 0 for bytes that don't.",
-    "variant": "The variant of an RFC 9562-ordered UUID as its core code: 1 NCS, 2 RFC 9562, 3 Microsoft,\n"
-    "4 future.",
+    "variant": "The variant of an RFC 9562-ordered UUID as its core code: 1 NCS, 2 RFC 9562, 3 Microsoft,\n4 future.",
     "is_rfc": "Whether a UUID held in `layout`'s byte order is an RFC 9562 UUID of `version`. `corvane`\n"
     "answers `False` itself for a version past the nibble, so one never reaches here.",
     "get_timestamp": "The version-agnostic timestamp: the embedded UTC `datetime` of an RFC 9562 version 6 or 7\n"
     "UUID held in `layout`'s byte order, or `None` for anything else \u2014 another version, or a 6\n"
     "or 7 nibble under a variant that isn't RFC 9562's. One core call, which checks the variant\n"
     "and version and reads the timestamp together.",
-    "native_version": "This library's version as `\"major.minor.patch\"`, decoded from the same packed\n"
+    "native_version": 'This library\'s version as `"major.minor.patch"`, decoded from the same packed\n'
     "`corvane_version` export every other binding probes.",
     "_bind": "Caches `uuid.UUID` and `SafeUUID.unknown` for the pinned fast constructor, and\n"
     "`datetime.datetime` and `timezone.utc` for the timestamps.",

@@ -98,35 +98,52 @@ def _not_a_huge_count(v):
 
 INTS = st.one_of(
     st.integers(-3, 300),
-    st.sampled_from([1 << 32, 1 << 48, (1 << 48) - 1, (1 << 64) - 1, 1 << 64, -(1 << 63) - 1,
-                     103_072_857_660_684, 103_072_857_660_685, 255, 256, 1_700_000_000_000]),
+    st.sampled_from(
+        [
+            1 << 32,
+            1 << 48,
+            (1 << 48) - 1,
+            (1 << 64) - 1,
+            1 << 64,
+            -(1 << 63) - 1,
+            103_072_857_660_684,
+            103_072_857_660_685,
+            255,
+            256,
+            1_700_000_000_000,
+        ]
+    ),
     st.integers(-(1 << 200), 1 << 200).filter(_not_a_huge_count),
 )
 UUIDS = st.one_of(
     st.integers(0, (1 << 128) - 1).map(lambda i: uuid.UUID(int=i)),
     st.sampled_from([n.new_v6(1_700_000_000_000), n.new_v7(1_700_000_000_000), uuid.UUID(int=0)]),
 )
-VALUES = st.deferred(lambda: st.one_of(
-    INTS,
-    st.booleans(),
-    INTS.map(IntSub),
-    st.floats(allow_nan=True, allow_infinity=True),
-    st.text(max_size=12),
-    st.text(max_size=12).map(StrSub),
-    st.binary(max_size=40),
-    st.binary(max_size=64).map(bytearray),
-    st.integers(0, 4).map(lambda k: ByteArraySub(16 * k)),
-    st.integers(0, 4).map(lambda k: bytearray(16 * k)),
-    st.binary(max_size=32).map(memoryview),
-    st.none(),
-    UUIDS,
-    INTS.map(Index),
-    st.one_of(st.floats(), st.text(max_size=3), st.none()).map(Index),
-    st.integers(0, 2).map(IndexRaising),
-    st.one_of(INTS, st.floats(), st.text(max_size=3), st.none(), INTS.map(Index)).map(HasInt),
-    st.sampled_from([CallerError, AttributeError, TypeError]).map(lambda error: RaisingInt(error, "from the int attribute")),
-    st.just(Unprintable()),
-))
+VALUES = st.deferred(
+    lambda: st.one_of(
+        INTS,
+        st.booleans(),
+        INTS.map(IntSub),
+        st.floats(allow_nan=True, allow_infinity=True),
+        st.text(max_size=12),
+        st.text(max_size=12).map(StrSub),
+        st.binary(max_size=40),
+        st.binary(max_size=64).map(bytearray),
+        st.integers(0, 4).map(lambda k: ByteArraySub(16 * k)),
+        st.integers(0, 4).map(lambda k: bytearray(16 * k)),
+        st.binary(max_size=32).map(memoryview),
+        st.none(),
+        UUIDS,
+        INTS.map(Index),
+        st.one_of(st.floats(), st.text(max_size=3), st.none()).map(Index),
+        st.integers(0, 2).map(IndexRaising),
+        st.one_of(INTS, st.floats(), st.text(max_size=3), st.none(), INTS.map(Index)).map(HasInt),
+        st.sampled_from([CallerError, AttributeError, TypeError]).map(
+            lambda error: RaisingInt(error, "from the int attribute")
+        ),
+        st.just(Unprintable()),
+    )
+)
 
 # The exceptions a call may end in.
 DOCUMENTED = (TypeError, ValueError, OverflowError, CallerError)
@@ -134,8 +151,9 @@ DOCUMENTED = (TypeError, ValueError, OverflowError, CallerError)
 
 def keyword_names(params):
     names = list(params) + ["ms", "uuid", "Layout"]
-    return st.one_of(st.sampled_from(names), st.sampled_from(names).map(UnprintableKey),
-                     st.text(min_size=1, max_size=8))
+    return st.one_of(
+        st.sampled_from(names), st.sampled_from(names).map(UnprintableKey), st.text(min_size=1, max_size=8)
+    )
 
 
 def _shared(obj):

@@ -29,7 +29,13 @@ def test_made_uuid_is_indistinguishable_from_the_constructed_one(value):
     assert type(ours) is uuid.UUID
     assert ours == theirs and hash(ours) == hash(theirs)
     assert (str(ours), repr(ours), ours.bytes, ours.bytes_le, ours.hex, ours.urn) == (
-        str(theirs), repr(theirs), theirs.bytes, theirs.bytes_le, theirs.hex, theirs.urn)
+        str(theirs),
+        repr(theirs),
+        theirs.bytes,
+        theirs.bytes_le,
+        theirs.hex,
+        theirs.urn,
+    )
     assert ours.fields == theirs.fields
     assert (ours.version, ours.variant, ours.is_safe) == (theirs.version, theirs.variant, uuid.SafeUUID.unknown)
     assert not ours < theirs and not ours > theirs
@@ -56,8 +62,14 @@ def test_made_uuid_pickles_copies_and_is_immutable(value):
 
 
 def test_every_generator_returns_a_plain_uuid():
-    for value in (n.new_v4(), n.new_v5(uuid.NAMESPACE_DNS, "x"), n.new_v6(), n.new_v7(), *n.new_v7_batch(2),
-                  *n.new_v6_batch(2)):
+    for value in (
+        n.new_v4(),
+        n.new_v5(uuid.NAMESPACE_DNS, "x"),
+        n.new_v6(),
+        n.new_v7(),
+        *n.new_v7_batch(2),
+        *n.new_v6_batch(2),
+    ):
         assert type(value) is uuid.UUID
         assert value == uuid.UUID(int=value.int)
         assert value.is_safe is uuid.SafeUUID.unknown
@@ -135,19 +147,23 @@ def test_v6_datetimes_match_the_standard_library(ms):
     check_utc(n.get_timestamp(value), ms)
 
 
-@pytest.mark.parametrize("ms, expected", [
-    (0, datetime.datetime(1970, 1, 1)),
-    (951_782_400_000, datetime.datetime(2000, 2, 29)),
-    (1, datetime.datetime(1970, 1, 1, microsecond=1000)),
-    (MAX_DATETIME_MILLIS, datetime.datetime(9999, 12, 31, 23, 59, 59, 999000)),
-])
+@pytest.mark.parametrize(
+    "ms, expected",
+    [
+        (0, datetime.datetime(1970, 1, 1)),
+        (951_782_400_000, datetime.datetime(2000, 2, 29)),
+        (1, datetime.datetime(1970, 1, 1, microsecond=1000)),
+        (MAX_DATETIME_MILLIS, datetime.datetime(9999, 12, 31, 23, 59, 59, 999000)),
+    ],
+)
 def test_datetime_landmarks(ms, expected):
     assert n.v7_timestamp(v7_with_millis(ms)) == expected.replace(tzinfo=datetime.timezone.utc)
 
 
 def test_latest_v6_time_and_times_before_1970():
     assert n.v6_timestamp(v6_with_millis(V6_MAX_MILLIS)) == datetime.datetime(
-        5236, 3, 31, 21, 21, 0, 684000, tzinfo=datetime.timezone.utc)
+        5236, 3, 31, 21, 21, 0, 684000, tzinfo=datetime.timezone.utc
+    )
     # A Gregorian timestamp before the Unix epoch reads as 0.
     before_epoch = uuid.UUID(int=0x1B21DD21_3814_6000_8000_000000000000 - (1 << 80))
     assert n.v6_unix_millis(before_epoch) == 0

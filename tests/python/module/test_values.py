@@ -18,9 +18,14 @@ EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 values = st.binary(min_size=16, max_size=16)
 # Random bytes rarely form v6/v7 RFC values; bias a share of them towards those.
 time_ordered = st.tuples(values, st.sampled_from([0x60, 0x70]), st.integers(0x80, 0xBF)).map(
-    lambda t: t[0][:6] + bytes([t[1] | t[0][6] & 0x0F]) + t[0][7:8] + bytes([t[2]]) + t[0][9:])
-inputs = st.one_of(values, time_ordered, time_ordered.map(lambda b: bytes(n.v7_to_sql_order(uuid.UUID(bytes=b)).bytes)),
-                   time_ordered.map(lambda b: bytes(n.v6_to_sql_order(uuid.UUID(bytes=b)).bytes)))
+    lambda t: t[0][:6] + bytes([t[1] | t[0][6] & 0x0F]) + t[0][7:8] + bytes([t[2]]) + t[0][9:]
+)
+inputs = st.one_of(
+    values,
+    time_ordered,
+    time_ordered.map(lambda b: bytes(n.v7_to_sql_order(uuid.UUID(bytes=b)).bytes)),
+    time_ordered.map(lambda b: bytes(n.v6_to_sql_order(uuid.UUID(bytes=b)).bytes)),
+)
 
 
 def as_datetime_or_error(ms):
@@ -57,10 +62,12 @@ def test_inspection_matches_the_c_exports(raw, layout, clib):
 @given(raw=values)
 def test_conversions_match_the_c_exports(raw, clib):
     u = uuid.UUID(bytes=raw)
-    for ours, theirs in ((n.v6_to_sql_order, clib.uuid_v6_to_sql_order),
-                         (n.v6_from_sql_order, clib.uuid_v6_to_rfc_order),
-                         (n.v7_to_sql_order, clib.uuid_v7_to_sql_order),
-                         (n.v7_from_sql_order, clib.uuid_v7_to_rfc_order)):
+    for ours, theirs in (
+        (n.v6_to_sql_order, clib.uuid_v6_to_sql_order),
+        (n.v6_from_sql_order, clib.uuid_v6_to_rfc_order),
+        (n.v7_to_sql_order, clib.uuid_v7_to_sql_order),
+        (n.v7_from_sql_order, clib.uuid_v7_to_rfc_order),
+    ):
         c = CBytes.of(raw)
         theirs(c)
         result = ours(u)
@@ -93,8 +100,14 @@ def test_is_rfc_agrees_with_the_standard_library_for_every_version(is_rfc):
     """The standard library's version is None unless the variant is RFC 9562's."""
     v6, v7 = n.new_v6(), n.new_v7()
     ncs = uuid.UUID("00000000-0000-7000-4000-000000000000")
-    for value in (v6, v7, n.new_v4(), uuid.UUID("00000000-0000-f000-8000-000000000000"),
-                  uuid.UUID("00000000-0000-0000-8000-000000000000"), ncs):
+    for value in (
+        v6,
+        v7,
+        n.new_v4(),
+        uuid.UUID("00000000-0000-f000-8000-000000000000"),
+        uuid.UUID("00000000-0000-0000-8000-000000000000"),
+        ncs,
+    ):
         for version in range(256):
             assert is_rfc(value, version) is (value.version == version), (value, version)
     for value, sql in ((v6, n.v6_to_sql_order(v6)), (v7, n.v7_to_sql_order(v7))):
@@ -133,7 +146,6 @@ def test_v5_name_forms():
     assert n.new_v5(ns, S("abc")) == n.new_v5(ns, B(b"abc")) == uuid.uuid5(ns, "abc")
     long_name = "x" * 100_000
     assert n.new_v5(ns, long_name) == uuid.uuid5(ns, long_name)
-
 
 
 def test_module_and_c_callers_share_one_counter(clib):

@@ -13,7 +13,6 @@ from support.integration import integration_import
 pytestmark = pytest.mark.dataframes
 
 
-
 # Imported by fixtures, so that a run that leaves the dataframes marker out never needs them.
 @pytest.fixture(scope="module")
 def pa():
@@ -23,6 +22,7 @@ def pa():
 @pytest.fixture(scope="module")
 def arrow(pa):
     return integration_import("corvane.arrow")
+
 
 AT = 1_700_000_000_000
 
@@ -95,9 +95,7 @@ def test_timestamps_are_utc_milliseconds_of_each_row(pa, arrow):
     assert arrow.v6_timestamps(sliced).to_pylist() == [datetime.datetime.fromtimestamp(AT / 1000, datetime.UTC)] * 4
 
 
-@pytest.mark.parametrize(
-    "version, one", [(7, corvane.v7_to_sql_order), (6, corvane.v6_to_sql_order)]
-)
+@pytest.mark.parametrize("version, one", [(7, corvane.v7_to_sql_order), (6, corvane.v6_to_sql_order)])
 def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
     to_sql, from_sql = getattr(arrow, f"v{version}_to_sql_order"), getattr(arrow, f"v{version}_from_sql_order")
     column = arrow.v7_array(50).slice(10, 30) if version == 7 else arrow.v6_array(30)
@@ -112,13 +110,28 @@ def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
 @pytest.mark.parametrize(
     "call, error, message",
     [
-        (lambda pa, arrow: arrow.v7_array_at(pa.array([1.5])), TypeError, "times must be an integer or timestamp column, not double"),
-        (lambda pa, arrow: arrow.v7_array_at([AT]), TypeError, "times must be a pyarrow Array or ChunkedArray, not list"),
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([1.5])),
+            TypeError,
+            "times must be an integer or timestamp column, not double",
+        ),
+        (
+            lambda pa, arrow: arrow.v7_array_at([AT]),
+            TypeError,
+            "times must be a pyarrow Array or ChunkedArray, not list",
+        ),
         (lambda pa, arrow: arrow.v7_array_at(pa.array([AT, -1])), ValueError, r"unix_millis\[1\] must be non-negative"),
         (lambda pa, arrow: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
-        (lambda pa, arrow: arrow.v7_array(1, 1 << 48), ValueError, "unix_millis must be non-negative and fit within 48 bits"),
-        (lambda pa, arrow: arrow.v7_timestamps(pa.array([b"12345678"], pa.binary(8))), TypeError,
-         r"expected an arrow.uuid or fixed_size_binary\[16\] column, not fixed_size_binary\[8\]"),
+        (
+            lambda pa, arrow: arrow.v7_array(1, 1 << 48),
+            ValueError,
+            "unix_millis must be non-negative and fit within 48 bits",
+        ),
+        (
+            lambda pa, arrow: arrow.v7_timestamps(pa.array([b"12345678"], pa.binary(8))),
+            TypeError,
+            r"expected an arrow.uuid or fixed_size_binary\[16\] column, not fixed_size_binary\[8\]",
+        ),
     ],
 )
 def test_bad_columns_are_refused(pa, arrow, call, error, message):

@@ -67,7 +67,12 @@ def test_the_bounds_are_the_extreme_v7_values_of_their_millisecond(layout, ms):
         assert type(bound) is uuid.UUID
         assert corvane.version(bound, layout) == 7
         assert corvane.v7_unix_millis_in(bound, layout) == ms
-    neighbours = [v7_value(m, c, r) for m in (ms - 1, ms + 1) if 0 <= m <= LAST_MS for c, r in ((0, 0), ((1 << 26) - 1, (1 << 48) - 1))]
+    neighbours = [
+        v7_value(m, c, r)
+        for m in (ms - 1, ms + 1)
+        if 0 <= m <= LAST_MS
+        for c, r in ((0, 0), ((1 << 26) - 1, (1 << 48) - 1))
+    ]
     assert not any(selects(layout, lo, hi, v) for v in neighbours)
 
 
@@ -148,7 +153,12 @@ NAIVE = datetime.datetime(2024, 1, 1)
         ((LAST_MS, 0), {}, ValueError, f"end (0 ms) is before start ({LAST_MS} ms)"),
         (("0",), {}, TypeError, "argument 'start': must be Unix milliseconds (int) or an aware datetime, not str"),
         ((0, 1.5), {}, TypeError, "argument 'end': must be Unix milliseconds (int) or an aware datetime, not float"),
-        ((datetime.date(2024, 1, 1),), {}, TypeError, "argument 'start': must be Unix milliseconds (int) or an aware datetime, not date"),
+        (
+            (datetime.date(2024, 1, 1),),
+            {},
+            TypeError,
+            "argument 'start': must be Unix milliseconds (int) or an aware datetime, not date",
+        ),
         ((0,), {"layout": 3}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 3"),
         ((0,), {"layout": 0}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 0"),
         ((0,), {"layout": None}, TypeError, "argument 'layout': 'NoneType' object cannot be interpreted as an integer"),

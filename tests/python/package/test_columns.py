@@ -116,51 +116,150 @@ V7_LAST = V7_LIMIT - 1
 BAD_INPUTS = [
     (corvane.fill_v7, lambda: bytes(64), AT, TypeError, "argument 'buffer': the 'bytes' object is read-only"),
     (corvane.fill_v4, lambda: memoryview(bytes(64)), None, TypeError, "the 'memoryview' object is read-only"),
-    (corvane.fill_v7, lambda: [0] * 64, AT, TypeError,
-     "argument 'buffer': 'list' object does not support the buffer protocol"),
-    (corvane.fill_v6, lambda: memoryview(bytearray(128))[::2], AT, ValueError,
-     "argument 'buffer': the buffer is not C-contiguous"),
+    (
+        corvane.fill_v7,
+        lambda: [0] * 64,
+        AT,
+        TypeError,
+        "argument 'buffer': 'list' object does not support the buffer protocol",
+    ),
+    (
+        corvane.fill_v6,
+        lambda: memoryview(bytearray(128))[::2],
+        AT,
+        ValueError,
+        "argument 'buffer': the buffer is not C-contiguous",
+    ),
     (corvane.fill_v7, lambda: bytearray(65), AT, ValueError, "buffer length must be a multiple of 16"),
-    (corvane.fill_v7_times, lambda: bytearray(63), times([AT] * 4), ValueError,
-     "buffer length must be a multiple of 16"),
-    (corvane.fill_v7, lambda: bytearray(64), V7_LIMIT, ValueError,
-     "unix_millis must be non-negative and fit within 48 bits"),
-    (corvane.fill_v6, lambda: bytearray(64), V6_MAX_MILLIS + 1, ValueError,
-     "unix_millis does not fit the 60-bit v6 timestamp field"),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(63),
+        times([AT] * 4),
+        ValueError,
+        "buffer length must be a multiple of 16",
+    ),
+    (
+        corvane.fill_v7,
+        lambda: bytearray(64),
+        V7_LIMIT,
+        ValueError,
+        "unix_millis must be non-negative and fit within 48 bits",
+    ),
+    (
+        corvane.fill_v6,
+        lambda: bytearray(64),
+        V6_MAX_MILLIS + 1,
+        ValueError,
+        "unix_millis does not fit the 60-bit v6 timestamp field",
+    ),
     (corvane.fill_v7, lambda: bytearray(64), -1, OverflowError, "can't convert negative int to unsigned"),
     (corvane.fill_v7, lambda: bytearray(64), "now", TypeError, "argument 'unix_millis'"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT] * 4, "d"), TypeError,
-     "expected a buffer of 64-bit integers in native byte order, not format 'd' with items of 8 bytes"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT % 2**31] * 4, "i"), TypeError,
-     "not format 'i' with items of 4 bytes"),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT] * 4, "d"),
+        TypeError,
+        "expected a buffer of 64-bit integers in native byte order, not format 'd' with items of 8 bytes",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT % 2**31] * 4, "i"),
+        TypeError,
+        "not format 'i' with items of 4 bytes",
+    ),
     (corvane.fill_v7_times, lambda: bytearray(64), bytes(32), TypeError, "not format 'B' with items of 1 bytes"),
-    pytest.param(corvane.fill_v7_times, lambda: bytearray(64), big_endian_times, TypeError, "not format '>q'",
-                 marks=pytest.mark.dataframes),
-    (corvane.fill_v6_times, lambda: bytearray(64), [AT] * 4, TypeError,
-     "argument 'unix_millis': 'list' object does not support the buffer protocol"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT] * 3), ValueError, "unix_millis holds 3 times for 4 UUIDs"),
-    (corvane.fill_v7_times, lambda: bytearray(64), lambda: memoryview(times([AT] * 8))[::2], ValueError,
-     "argument 'unix_millis': the buffer is not C-contiguous"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, AT, -1, AT]), ValueError,
-     r"unix_millis\[2\] must be non-negative and fit within 48 bits"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, AT, AT, V7_LIMIT], "Q"), ValueError,
-     r"unix_millis\[3\] must be non-negative and fit within 48 bits"),
-    (corvane.fill_v7_times, lambda: bytearray(64), times([AT, V7_LAST, V7_LAST, V7_LAST]), ValueError,
-     r"unix_millis\[2\] repeats the last v7 millisecond, which leaves no room to carry a counter wrap"),
-    (corvane.fill_v6_times, lambda: bytearray(64), times([AT, V6_MAX_MILLIS + 1, AT, AT], "Q"), ValueError,
-     r"unix_millis\[1\] must be non-negative and fit the 60-bit v6 timestamp field"),
-    (corvane.fill_v6_times, lambda: bytearray(64), times([AT, AT, AT, -5]), ValueError,
-     r"unix_millis\[3\] must be non-negative"),
-    (corvane.fill_v7_times, lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)), times([]), ValueError,
-     r"batch count exceeds the 26-bit counter space \(67108864 per call\)"),
-    (corvane.fill_v7, lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)), AT, ValueError,
-     r"batch count exceeds the 26-bit counter space \(67108864 per call\)"),
+    pytest.param(
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        big_endian_times,
+        TypeError,
+        "not format '>q'",
+        marks=pytest.mark.dataframes,
+    ),
+    (
+        corvane.fill_v6_times,
+        lambda: bytearray(64),
+        [AT] * 4,
+        TypeError,
+        "argument 'unix_millis': 'list' object does not support the buffer protocol",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT] * 3),
+        ValueError,
+        "unix_millis holds 3 times for 4 UUIDs",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        lambda: memoryview(times([AT] * 8))[::2],
+        ValueError,
+        "argument 'unix_millis': the buffer is not C-contiguous",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT, AT, -1, AT]),
+        ValueError,
+        r"unix_millis\[2\] must be non-negative and fit within 48 bits",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT, AT, AT, V7_LIMIT], "Q"),
+        ValueError,
+        r"unix_millis\[3\] must be non-negative and fit within 48 bits",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([AT, V7_LAST, V7_LAST, V7_LAST]),
+        ValueError,
+        r"unix_millis\[2\] repeats the last v7 millisecond, which leaves no room to carry a counter wrap",
+    ),
+    (
+        corvane.fill_v6_times,
+        lambda: bytearray(64),
+        times([AT, V6_MAX_MILLIS + 1, AT, AT], "Q"),
+        ValueError,
+        r"unix_millis\[1\] must be non-negative and fit the 60-bit v6 timestamp field",
+    ),
+    (
+        corvane.fill_v6_times,
+        lambda: bytearray(64),
+        times([AT, AT, AT, -5]),
+        ValueError,
+        r"unix_millis\[3\] must be non-negative",
+    ),
+    (
+        corvane.fill_v7_times,
+        lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)),
+        times([]),
+        ValueError,
+        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+    ),
+    (
+        corvane.fill_v7,
+        lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)),
+        AT,
+        ValueError,
+        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+    ),
 ]
 
 
-@pytest.mark.parametrize("fill, make_buffer, arg, error, message", BAD_INPUTS,
-                         ids=[f"{row.values[0].__name__}-{row.values[4][:40]}" if hasattr(row, "values")
-                              else f"{row[0].__name__}-{row[4][:40]}" for row in BAD_INPUTS])
+@pytest.mark.parametrize(
+    "fill, make_buffer, arg, error, message",
+    BAD_INPUTS,
+    ids=[
+        f"{row.values[0].__name__}-{row.values[4][:40]}"
+        if hasattr(row, "values")
+        else f"{row[0].__name__}-{row[4][:40]}"
+        for row in BAD_INPUTS
+    ],
+)
 def test_bad_inputs_are_refused_before_anything_moves(fill, make_buffer, arg, error, message):
     buffer = make_buffer()
     arg = arg() if callable(arg) else arg
@@ -259,8 +358,11 @@ def wrap_case(steps, before_wrap):
     return [millis, min(before_wrap, len(millis) - 1)]
 
 
-wrap_cases = st.lists(st.builds(wrap_case, st.lists(st.integers(0, 2), min_size=1, max_size=40),
-                                st.integers(1, 40)), min_size=1, max_size=2)
+wrap_cases = st.lists(
+    st.builds(wrap_case, st.lists(st.integers(0, 2), min_size=1, max_size=40), st.integers(1, 40)),
+    min_size=1,
+    max_size=2,
+)
 
 
 @settings(max_examples=2, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])

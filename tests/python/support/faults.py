@@ -79,6 +79,7 @@ CLOCK_CALLS = {
 
 # One function per test of test_faults.py.
 
+
 def random_failure_outcomes():
     seed_counter()
     fail_from(1)
@@ -134,7 +135,7 @@ def module_and_c_on_the_same_bytes():
         return ours, bytes(buf), status
 
     def tails(data):
-        return [data[i + 10:i + 16] for i in range(0, len(data), 16)]
+        return [data[i + 10 : i + 16] for i in range(0, len(data), 16)]
 
     ours, theirs, status = module_then_c(n.new_v4, clib.uuid_new_v4, 16)
     stream = CBytes.zeros(16)
@@ -148,23 +149,37 @@ def module_and_c_on_the_same_bytes():
     results["v6_batch"] = [b"".join(u.bytes for u in ours) == theirs, status]
 
     fill = bytearray(640)
-    ours, theirs, status = module_then_c(lambda: n.fill_v6_bytes(fill, t), lambda b: clib.uuid_new_v6_batch(t, 40, b), 640)
+    ours, theirs, status = module_then_c(
+        lambda: n.fill_v6_bytes(fill, t), lambda b: clib.uuid_new_v6_batch(t, 40, b), 640
+    )
     results["fill_v6"] = [bytes(fill) == theirs, status]
 
     # v7: the same random tail; the counter continues from one caller to the other.
     ours, theirs, status = module_then_c(lambda: n.new_v7(t), lambda b: clib.uuid_new_v7(t, b), 16)
     theirs = uuid.UUID(bytes=theirs)
-    results["v7"] = [ours.bytes[10:] == theirs.bytes[10:], ours.bytes[:6] == theirs.bytes[:6],
-                     v7_counter(theirs) - v7_counter(ours), status]
+    results["v7"] = [
+        ours.bytes[10:] == theirs.bytes[10:],
+        ours.bytes[:6] == theirs.bytes[:6],
+        v7_counter(theirs) - v7_counter(ours),
+        status,
+    ]
 
     ours, theirs, status = module_then_c(lambda: n.new_v7_batch(30, t), lambda b: clib.uuid_new_v7_batch(t, 30, b), 480)
-    results["v7_batch"] = [tails(b"".join(u.bytes for u in ours)) == tails(theirs),
-                           v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(ours[-1]), status]
+    results["v7_batch"] = [
+        tails(b"".join(u.bytes for u in ours)) == tails(theirs),
+        v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(ours[-1]),
+        status,
+    ]
 
     fill = bytearray(480)
-    ours, theirs, status = module_then_c(lambda: n.fill_v7_bytes(fill, t), lambda b: clib.uuid_new_v7_batch(t, 30, b), 480)
-    results["fill_v7"] = [tails(bytes(fill)) == tails(theirs),
-                          v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(uuid.UUID(bytes=bytes(fill[-16:]))), status]
+    ours, theirs, status = module_then_c(
+        lambda: n.fill_v7_bytes(fill, t), lambda b: clib.uuid_new_v7_batch(t, 30, b), 480
+    )
+    results["fill_v7"] = [
+        tails(bytes(fill)) == tails(theirs),
+        v7_counter(uuid.UUID(bytes=theirs[:16])) - v7_counter(uuid.UUID(bytes=bytes(fill[-16:]))),
+        status,
+    ]
     return results
 
 
@@ -178,19 +193,27 @@ def outcomes_without_a_clock():
         except BaseException as e:
             types.add(type(e))
     (kind,) = types
-    return [results, kind.__module__ + "." + kind.__qualname__, kind.__bases__ == (BaseException,),
-            outcome(lambda: n.v7_unix_millis(n.new_v7(42))),
-            outcome(lambda: n.new_v7_batch(n.MAX_V7_BATCH + 1)),
-            outcome(lambda: n.fill_v7_bytes(bytearray(15)))]
+    return [
+        results,
+        kind.__module__ + "." + kind.__qualname__,
+        kind.__bases__ == (BaseException,),
+        outcome(lambda: n.v7_unix_millis(n.new_v7(42))),
+        outcome(lambda: n.new_v7_batch(n.MAX_V7_BATCH + 1)),
+        outcome(lambda: n.fill_v7_bytes(bytearray(15))),
+    ]
 
 
 def times_read_from_the_clock():
     seed_counter()
     buf = bytearray(32)
     n.fill_v7_bytes(buf)
-    return [n.v6_unix_millis(n.new_v6()), n.v7_unix_millis(n.new_v7()),
-            n.v7_unix_millis(n.new_v7_batch(2)[1]), n.v6_unix_millis(n.new_v6_batch(1)[0]),
-            n.v7_unix_millis(uuid.UUID(bytes=bytes(buf[16:])))]
+    return [
+        n.v6_unix_millis(n.new_v6()),
+        n.v7_unix_millis(n.new_v7()),
+        n.v7_unix_millis(n.new_v7_batch(2)[1]),
+        n.v6_unix_millis(n.new_v6_batch(1)[0]),
+        n.v7_unix_millis(uuid.UUID(bytes=bytes(buf[16:]))),
+    ]
 
 
 def leaks_under_faults():

@@ -89,6 +89,7 @@ def bind_twice_after_the_types_changed():
 
     import corvane  # noqa: F401  (importing the package calls _bind())
     from corvane import _native as m
+
     original = uuid.UUID
 
     class Other(uuid.UUID):
@@ -105,14 +106,14 @@ def threads_racing_for_the_first_objects():
     """Eight threads released together make the interpreter's first UUIDs; one flag per
     thread: every value a uuid.UUID of the RFC variant."""
     from corvane import _native as m
+
     barrier = threading.Barrier(8)
     results = []
 
     def work():
         barrier.wait()
         values = [m.new_v4() for _ in range(200)] + m.new_v7_batch(50)
-        results.append([m.variant(v) for v in values] == [2] * 250 and
-                       all(type(v) is uuid.UUID for v in values))
+        results.append([m.variant(v) for v in values] == [2] * 250 and all(type(v) is uuid.UUID for v in values))
 
     threads = [threading.Thread(target=work) for _ in range(8)]
     for t in threads:
@@ -126,6 +127,7 @@ def reimport_after_changes():
     """After an attribute is added and one deleted, the module is dropped from sys.modules
     and imported again: whether it is the same object and which attributes it has."""
     import corvane._native as m
+
     m.extra = 1
     del m.variant
     sys.modules.pop("corvane._native")
@@ -136,6 +138,7 @@ def reimport_after_changes():
 def subinterpreters_available():
     try:
         import _testcapi
+
         _testcapi.run_in_subinterp
     except (ImportError, AttributeError):
         try:
@@ -162,13 +165,16 @@ def import_in_a_subinterpreter():
     subinterpreter's import reported, and whether a reimport in the main interpreter still
     gives the first module."""
     import corvane._native as main_module
+
     report = os.path.join(tempfile.mkdtemp(), "report")
     code = f"import sys\nsys.path[:0] = {sys.path!r}\nimport {__name__}\n{__name__}.import_the_package({report!r})\n"
     try:
         import _testcapi
+
         _testcapi.run_in_subinterp(code)
     except ImportError:
         import _xxsubinterpreters as interpreters
+
         interp = interpreters.create()
         interpreters.run_string(interp, code)
         interpreters.destroy(interp)
@@ -176,6 +182,7 @@ def import_in_a_subinterpreter():
         message = f.read()
     sys.modules.pop("corvane._native")
     import corvane._native as again
+
     return [message, again is main_module]
 
 

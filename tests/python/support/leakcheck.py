@@ -34,8 +34,11 @@ def leaks(call, *args, raises=None, **kwargs):
     must return, or with `raises` raise the exception type of that name."""
     # Small ints and singletons are shared with the whole interpreter; their counts move
     # for reasons of their own.
-    watched = [obj for obj in list(args) + list(kwargs.values())
-               if obj not in (None, True, False) and not (type(obj) is int and -5 <= obj <= 256)]
+    watched = [
+        obj
+        for obj in list(args) + list(kwargs.values())
+        if obj not in (None, True, False) and not (type(obj) is int and -5 <= obj <= 256)
+    ]
     bound = functools.partial(call, *args, **kwargs)
     tracemalloc.start()
     try:

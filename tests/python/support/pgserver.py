@@ -75,20 +75,40 @@ class Server:
             data = os.path.join(self.folder, "data")
             subprocess.run(
                 self._as_server_user(
-                    os.path.join(self.bindir, "initdb"), "-D", data, "-U", SUPERUSER,
-                    "--auth=trust", "--encoding=UTF8", "--locale=C", "--no-sync",
+                    os.path.join(self.bindir, "initdb"),
+                    "-D",
+                    data,
+                    "-U",
+                    SUPERUSER,
+                    "--auth=trust",
+                    "--encoding=UTF8",
+                    "--locale=C",
+                    "--no-sync",
                 ),
-                check=True, capture_output=True, text=True, env=server_environment(),
+                check=True,
+                capture_output=True,
+                text=True,
+                env=server_environment(),
             )
             options = [arg for key, value in self.settings.items() for arg in ("-c", f"{key}={value}")]
             log = open(os.path.join(self.folder, "server.log"), "wb")
             with log:
                 self.process = subprocess.Popen(
                     self._as_server_user(
-                        os.path.join(self.bindir, "postgres"), "-D", data, "-k", self.folder, "-p", str(PORT), *options,
+                        os.path.join(self.bindir, "postgres"),
+                        "-D",
+                        data,
+                        "-k",
+                        self.folder,
+                        "-p",
+                        str(PORT),
+                        *options,
                         pdeathsig=True,
                     ),
-                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT, env=server_environment(),
+                    stdin=subprocess.DEVNULL,
+                    stdout=log,
+                    stderr=subprocess.STDOUT,
+                    env=server_environment(),
                 )
             self._wait_ready(timeout)
         except BaseException:
@@ -103,7 +123,8 @@ class Server:
                 raise RuntimeError(f"PostgreSQL exited with status {self.process.returncode}:\n{self.log()}")
             ready = subprocess.run(
                 [os.path.join(self.bindir, "pg_isready"), "-q", "-h", self.folder, "-p", str(PORT), "-U", SUPERUSER],
-                check=False, env=server_environment(),
+                check=False,
+                env=server_environment(),
             )
             if ready.returncode == 0:
                 return

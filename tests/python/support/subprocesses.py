@@ -32,8 +32,13 @@ def run_function(function, *args, env_extra=None):
     """Calls `function(*args)` in a fresh interpreter, which imports the function's module
     by name, and returns its result through JSON."""
     module = function.__module__
-    command = [sys.executable, os.path.join(TESTS, "support", "run_function.py"), module, function.__name__,
-               json.dumps(args)]
+    command = [
+        sys.executable,
+        os.path.join(TESTS, "support", "run_function.py"),
+        module,
+        function.__name__,
+        json.dumps(args),
+    ]
     env = _fresh_env(env_extra, dict.fromkeys([_import_root(module), TESTS]))
     proc = subprocess.run(command, env=env, capture_output=True, text=True, timeout=300)
     if proc.returncode != 0:

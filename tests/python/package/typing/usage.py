@@ -47,7 +47,10 @@ assert_type(sqlserver.from_driver(sqlserver.to_driver(sql7)), uuid.UUID)
 
 lo, hi = corvane.v7_bounds(1_700_000_000_000)
 assert_type(lo, uuid.UUID)
-assert_type(corvane.v7_bounds(when, datetime.datetime.now(datetime.timezone.utc), layout=Layout.SQL), tuple[uuid.UUID, uuid.UUID])
+assert_type(
+    corvane.v7_bounds(when, datetime.datetime.now(datetime.timezone.utc), layout=Layout.SQL),
+    tuple[uuid.UUID, uuid.UUID],
+)
 assert lo <= corvane.new_v7(1_700_000_000_000) <= hi
 
 # Fills of any writable buffer, with one time per row.
