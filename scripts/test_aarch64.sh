@@ -82,11 +82,12 @@ python scripts/install_wheels.py "$venv" 3.11 "$root"/wheels/*.whl "$wheel"
 python -m compileall -q -j2 "$sysroot/usr/lib/python3.11" "$venv/lib/python3.11/site-packages" >/dev/null
 
 # Left out: the type checks (mypy and stubtest), which check the package's Python files and
-# stubs, the same on every architecture, and run in the x86-64 suite.
-# The integration tests' throwaway PostgreSQL server is the host's own, which the emulated
-# interpreter starts like any program. The data stacks (the dataframes marker) run in the
-# x86-64 suite only.
+# stubs, the same on every architecture, and run in the x86-64 suite; the data stacks, the
+# resident-size measurements and the 100,000-line command-line inputs (the markers say why).
+# The property tests try fewer examples under emulation. The integration tests' throwaway
+# PostgreSQL server is the host's own, which the emulated interpreter starts like any program.
 CORVANE_REQUIRE_INTEGRATION=1 CORVANE_INTERPOSE="$build/tests/interpose/libcorvane_interpose.so" \
-  "$venv/bin/python" -m pytest -q -p no:cacheprovider -m "not typecheck and not dataframes" tests/python
+  CORVANE_HYPOTHESIS_PROFILE=emulated "$venv/bin/python" -m pytest -q -p no:cacheprovider \
+  -m "not typecheck and not dataframes and not rss and not volume" tests/python
 
 step "done"

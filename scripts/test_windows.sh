@@ -159,8 +159,14 @@ for embedded in "$python311" "$python313"; do
   "${py[@]}" -c 'import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))' ||
     { echo "corvane was not imported from $python_dir" >&2; exit 1; }
   # The integration stacks and mypy are not installed here: their tests skip, saying so,
-  # whatever scripts/test.sh asked of the x86-64 run.
-  CORVANE_REQUIRE_INTEGRATION=0 "${py[@]}" -m pytest -q -p no:cacheprovider -rs tests/python
+  # whatever scripts/test.sh asked of the x86-64 run. The 100,000-line command-line inputs
+  # are left out and the property tests try fewer examples, as under any emulator. The
+  # whole suite runs in the oldest CPython the wheel serves; in the newest, the module's
+  # and the package's tests show the same wheel working there.
+  suite=(tests/python)
+  [ "$embedded" = "$python311" ] || suite=(tests/python/module tests/python/package)
+  CORVANE_REQUIRE_INTEGRATION=0 CORVANE_HYPOTHESIS_PROFILE=emulated "${py[@]}" -m pytest -q -p no:cacheprovider \
+    -rs -m "not volume" "${suite[@]}"
 
   # The installed command, as a user on Windows starts it, with its exit statuses:
   # 0 for a run, 1 for bad data, 2 for a command line that cannot run.

@@ -8,12 +8,18 @@ import sys
 import sysconfig
 
 import pytest
+from hypothesis import settings
 
 from corvane import _native
 from support import pgserver
 from support.cexports import c_exports
 from support.integration import integration_import, require
 from support.subprocesses import run_function
+
+# Under qemu and wine an example costs many times more: those stages set
+# CORVANE_HYPOTHESIS_PROFILE=emulated, and the property tests try a fifth of their examples.
+settings.register_profile("emulated", max_examples=20)
+settings.load_profile(os.environ.get("CORVANE_HYPOTHESIS_PROFILE", "default"))
 
 # Tests that only some interpreters can run carry one of these markers (registered in
 # pyproject.toml), and are skipped there, with the reason, everywhere else.

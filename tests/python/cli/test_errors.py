@@ -185,6 +185,7 @@ PEAK_RSS_OF_INPUT = textwrap.dedent(
 )
 
 
+@pytest.mark.rss
 @pytest.mark.posix("peak memory comes from resource.getrusage")
 def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
     def peak_kib(size):
@@ -197,6 +198,7 @@ def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
     assert peak_kib(64 << 20) - peak_kib(LONGEST + 1) < 8 * 1024
 
 
+@pytest.mark.volume
 @pytest.mark.parametrize("command", [["inspect"], ["convert", "to-sql", "--v7"]])
 @pytest.mark.parametrize("bad_line", [1, 29_000, 100_000, 100_001])
 def test_error_deep_in_a_long_input_names_its_line(tmp_path, command, bad_line):

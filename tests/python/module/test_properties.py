@@ -10,6 +10,7 @@ import pytest
 from hypothesis import HealthCheck, given, settings, strategies as st
 
 from corvane import _native as n
+from support.examples import scaled
 from support.stand_ins import HasInt, RaisingInt
 
 # Each function with its parameter names; the no-argument ones take none.
@@ -167,7 +168,7 @@ def _shared(obj):
 
 @pytest.mark.filterwarnings("ignore::pytest.PytestUnraisableExceptionWarning")
 @pytest.mark.parametrize("name", sorted(PARAMETERS))
-@settings(max_examples=80, deadline=None, suppress_health_check=[HealthCheck.too_slow])
+@settings(max_examples=scaled(80), deadline=None, suppress_health_check=[HealthCheck.too_slow])
 @given(data=st.data())
 def test_random_arguments_give_only_documented_errors_and_keep_counts(name, data):
     fn = getattr(n, name)

@@ -12,6 +12,7 @@ from hypothesis import HealthCheck, example, given, settings, strategies as st
 
 import corvane
 from support import faults
+from support.examples import scaled
 from support.facts import V6_MAX_MILLIS, V7_LIMIT
 from support.integration import integration_import
 from support.uuid_fields import v7_counter
@@ -318,7 +319,7 @@ def counter_far_from_wrap():
 
 
 v7_times = st.integers(0, V7_LIMIT - 2)
-PROPERTY = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+PROPERTY = settings(max_examples=scaled(60), deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 
 
 @PROPERTY

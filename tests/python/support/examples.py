@@ -1,0 +1,9 @@
+"""How many examples a property test tries: its own number under Hypothesis's default
+profile, scaled down with the "emulated" profile that the stages under an emulator load
+(CORVANE_HYPOTHESIS_PROFILE, conftest.py), where each example costs many times more."""
+
+from hypothesis import settings
+
+
+def scaled(examples: int) -> int:
+    return max(1, examples * settings().max_examples // settings.get_profile("default").max_examples)
