@@ -40,12 +40,17 @@ bash tests/dist/check_dist.sh dist
 step "Python suite against the wheel installed in a fresh virtual environment"
 ctest --preset wheel
 
-# The Windows stage runs mostly on one core (wine runs the suites one program at a time), so
-# it runs beside the next stages; its log is shown when it ends. It stops wine on every path.
-step "Windows x86-64 under wine: started beside the next stages (its log: build/windows.log)"
-bash scripts/test_windows.sh >build/windows.log 2>&1 &
-windows_stage=$!
-trap 'kill "$windows_stage" 2>/dev/null; wait "$windows_stage" 2>/dev/null' EXIT
+# Three stages run one after another beside the main line, each into its own log, shown when
+# they end: Windows, where wine runs the suites one program at a time, then musl and macOS,
+# whose zig builds share a cache and whose macOS build takes the musl CPython's headers. The
+# group is stopped on every path; the Windows stage stops wine itself.
+beside=(test_windows test_musl check_macos)
+step "Windows x86-64 under wine, then musl and macOS: started beside the next stages (logs: build/<stage>.log)"
+mkdir -p build
+for stage in "${beside[@]}"; do rm -f "build/$stage.log"; done
+setsid bash -c 'for stage; do bash "scripts/$stage.sh" >"build/$stage.log" 2>&1 || exit; done' beside "${beside[@]}" &
+beside_group=$!
+trap 'kill -- -"$beside_group" 2>/dev/null; wait "$beside_group" 2>/dev/null' EXIT
 
 step "aarch64: the same suites, the library, the C consumer and the wheel, under qemu"
 bash scripts/test_aarch64.sh
@@ -53,19 +58,18 @@ bash scripts/test_aarch64.sh
 step "free-threaded CPython 3.13: the cp313t wheel and the Python suite without the interpreter lock"
 bash scripts/test_freethreaded.sh
 
-step "musl: the library, the C++ suites and the musllinux wheel, built by zig"
-bash scripts/test_musl.sh
-
-step "macOS: the library and the module compiled and linked by zig, their exports checked"
-bash scripts/check_macos.sh
-
-step "Windows x86-64: the same suites, the DLL, the C consumer and the wheel, under wine"
-windows_status=0
-wait "$windows_stage" || windows_status=$?
-trap - EXIT
-cat build/windows.log
-[ "$windows_status" -eq 0 ] || { echo "the Windows stage failed ($windows_status)" >&2; exit 1; }
-
 step "reliability checks"
 bash scripts/reliability.sh
+
+# Windows: the same suites, the DLL, the C consumer and the wheel, under wine; musl: the
+# library, the C++ suites and the musllinux wheel, built by zig; macOS: the library and the
+# module compiled and linked by zig, their exports checked.
+step "the stages beside: Windows x86-64, musl, macOS"
+beside_status=0
+wait "$beside_group" || beside_status=$?
+trap - EXIT
+for stage in "${beside[@]}"; do
+  if [ -f "build/$stage.log" ]; then printf '\n== %s\n' "$stage"; cat "build/$stage.log"; fi
+done
+[ "$beside_status" -eq 0 ] || { echo "a stage beside the main line failed ($beside_status)" >&2; exit 1; }
 step "all suites passed"
