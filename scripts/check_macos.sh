@@ -4,13 +4,11 @@
 # and the export list of each Mach-O file checked to be exactly the nineteen C exports (the
 # module: and PyInit__native). Nothing here runs on macOS.
 # scripts/test.sh calls it; it also runs alone: bash scripts/check_macos.sh
+stage_name=macOS
 source "$(dirname "$0")/setup.sh"
 
-started=$SECONDS
-step() { printf '\n== macOS: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
-
 # zig keeps what it builds for each target (its C++ runtime among them) in a cache of its own.
-export ZIG_GLOBAL_CACHE_DIR=${CORVANE_CACHE:-$HOME/.cache/corvane}/zig-$(python -m ziglang version)
+export ZIG_GLOBAL_CACHE_DIR=$corvane_cache/zig-$(python -m ziglang version)
 # The module needs CPython's headers and a pyconfig.h with no platform dispatch of Debian's,
 # and CMake an interpreter of the same version: the musl CPython's serve, read under the
 # 3.11 limited API (scripts/build_cpython.sh).

@@ -3,12 +3,12 @@
 # suites under AddressSanitizer and UndefinedBehaviorSanitizer, the concurrency tests under
 # ThreadSanitizer, the core suites under valgrind memcheck, and each fuzz target for a
 # bounded time (the fuzz preset's CORVANE_FUZZ_SECONDS). Each is a workflow preset that
-# builds in build/<preset>. scripts/test.sh ends with it; it also runs alone.
+# builds in build/<preset>. scripts/test.sh runs it; it also runs alone.
+stage_name=reliability
 source "$(dirname "$0")/setup.sh"
 
-started=$SECONDS
 for preset in asan tsan valgrind fuzz; do
-  printf '\n== %s (%ds so far)\n' "$preset" $((SECONDS - started))
+  step "$preset"
   cmake --workflow --preset "$preset"
 done
-printf '\n== reliability checks passed (%ds)\n' $((SECONDS - started))
+step "reliability checks passed"

@@ -73,3 +73,10 @@ if ! $demo; then
   fi
 fi
 export PATH="$corvane_root/.venv/bin:$PATH"
+
+# What the test stages share: the folder that keeps what is slow to make (interpreters,
+# toolchains, wine's prefix), each by version, and a step printer naming the stage
+# (stage_name, set before sourcing this file) and the time it has taken so far.
+corvane_cache=${CORVANE_CACHE:-$HOME/.cache/corvane}
+stage_started=$SECONDS
+step() { printf '\n== %s%s (%ds so far)\n' "${stage_name:+$stage_name: }" "$*" $((SECONDS - stage_started)); }

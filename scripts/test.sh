@@ -13,9 +13,6 @@ case "${1:-}" in
 esac
 source "$(dirname "$0")/setup.sh"
 
-started=$SECONDS
-step() { printf '\n== %s (%ds so far)\n' "$*" $((SECONDS - started)); }
-
 step "lint and format: ruff over every Python file, clang-format over the C and C++"
 ruff check .
 ruff format --check .

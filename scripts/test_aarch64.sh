@@ -5,10 +5,8 @@
 # 3.11, OpenSSL, libuuid, GoogleTest) comes from Debian's arm64 packages, unpacked into
 # build/aarch64-target/sysroot; nothing is installed over the host's own packages.
 # scripts/test.sh calls it; it also runs alone: bash scripts/test_aarch64.sh
+stage_name=aarch64
 source "$(dirname "$0")/setup.sh"
-
-started=$SECONDS
-step() { printf '\n== aarch64: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 
 root=$PWD/build/aarch64-target
 sysroot=$root/sysroot

@@ -4,10 +4,9 @@
 # shared object's exports checked, and the Python suite run there, the tests marked
 # free_threaded among them.
 # scripts/test.sh calls it; it also runs alone: bash scripts/test_freethreaded.sh
+stage_name=free-threaded
 source "$(dirname "$0")/setup.sh"
 
-started=$SECONDS
-step() { printf '\n== free-threaded: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 root=$PWD/build/freethreaded
 
 step "CPython 3.13 without the interpreter lock"

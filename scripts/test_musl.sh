@@ -5,20 +5,18 @@
 # installed into a CPython 3.13 built against musl (scripts/build_cpython.sh), which runs the
 # Python suite.
 # scripts/test.sh calls it; it also runs alone: bash scripts/test_musl.sh
+stage_name=musl
 source "$(dirname "$0")/setup.sh"
 
-started=$SECONDS
-step() { printf '\n== musl: %s (%ds so far)\n' "$*" $((SECONDS - started)); }
 root=$PWD/build/musl
-cache=${CORVANE_CACHE:-$HOME/.cache/corvane}
 toolchain=$PWD/cmake/toolchains/x86_64-linux-musl.cmake
 # zig keeps what it builds for each target (musl's libc, libc++) in a cache of its own.
-export ZIG_GLOBAL_CACHE_DIR=$cache/zig-$(python -m ziglang version)
+export ZIG_GLOBAL_CACHE_DIR=$corvane_cache/zig-$(python -m ziglang version)
 
 step "GoogleTest for musl"
 # Built from the sources Debian's libgtest-dev ships, once per version.
 gtest_version=$(dpkg-query -W -f '${Version}' libgtest-dev)
-export CORVANE_MUSL_ROOT=$cache/googletest-musl-${gtest_version%%-*}
+export CORVANE_MUSL_ROOT=$corvane_cache/googletest-musl-${gtest_version%%-*}
 if [ ! -f "$CORVANE_MUSL_ROOT/.complete" ]; then
   rm -rf "$CORVANE_MUSL_ROOT" "$root/googletest"
   cmake -S /usr/src/googletest -B "$root/googletest" -G Ninja -DCMAKE_BUILD_TYPE=Release \
