@@ -45,7 +45,10 @@ beside=(test_windows test_musl check_macos)
 step "Windows x86-64 under wine, then musl and macOS: started beside the next stages (logs: build/<stage>.log)"
 mkdir -p build
 for stage in "${beside[@]}"; do rm -f "build/$stage.log"; done
-setsid bash -c 'for stage; do bash "scripts/$stage.sh" >"build/$stage.log" 2>&1 || exit; done' beside "${beside[@]}" &
+# A shell without job control starts a background command with SIGINT and SIGQUIT ignored,
+# which its children inherit (the command-line tests interrupt a run): env gives them back.
+setsid env --default-signal=INT,QUIT \
+  bash -c 'for stage; do bash "scripts/$stage.sh" >"build/$stage.log" 2>&1 || exit; done' beside "${beside[@]}" &
 beside_group=$!
 trap 'kill -- -"$beside_group" 2>/dev/null; wait "$beside_group" 2>/dev/null' EXIT
 
