@@ -27,7 +27,7 @@ Status new_v6_batch(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t
 namespace {
 
 // Writes UUIDs first..last-1 (downwards) with counter values starting from v_first at
-// index 0 of the batch. The 6 random bytes of UUID i are read with one 8-byte load at
+// index 0 of the buffer. The 6 random bytes of UUID i are read with one 8-byte load at
 // 6*i; its two extra bytes lie inside the buffer (which holds 16 bytes per UUID) and are
 // shifted out.
 inline void expand_v7(std::uint8_t* buffer, std::size_t first, std::size_t last, std::uint64_t t,
@@ -49,18 +49,28 @@ GenerationResult new_v7_batch(std::uint64_t unix_millis, std::uint32_t count, st
     if (count > kMaxV7Batch) return {Status::CountTooLarge, 0};
     if (buffer_len < std::uint64_t{count} * 16) return {Status::BufferTooShort, 0};
 
+    V7Run run;
+    if (const GenerationResult reserved = reserve_v7_run(unix_millis, count, &run); !reserved.ok()) return reserved;
+    return mint_v7_run(run, 0, count, buffer);
+}
+
+GenerationResult reserve_v7_run(std::uint64_t unix_millis, std::uint32_t count, V7Run* run) noexcept {
     const std::uint32_t first = reserve_sequence(count) + 1;
-    // How many of the batch's values come before the 26-bit counter field wraps to 0;
-    // the values from there on move to the next millisecond so the batch keeps rising.
+    // How many of the run's values come before the 26-bit counter field wraps to 0; the
+    // values from there on move to the next millisecond so the run keeps rising.
     const std::uint32_t room = kMaxV7Batch - (first & (kMaxV7Batch - 1));
     if (unix_millis == kV7TimeLimit - 1 && room < count) return {Status::TimestampOutOfRange, 0};
+    *run = {unix_millis, first, room};
+    return {};
+}
 
-    if (const std::int32_t code = fill_random(buffer, std::uint64_t{count} * 6); code != 0)
+GenerationResult mint_v7_run(const V7Run& run, std::uint32_t start, std::uint32_t count, std::uint8_t* out) noexcept {
+    if (const std::int32_t code = fill_random(out, std::uint64_t{count} * 6); code != 0)
         return {Status::RandomSourceFailed, code};
 
-    const std::size_t before_wrap = room < count ? room : count;
-    expand_v7(buffer, before_wrap, count, unix_millis + 1, first);
-    expand_v7(buffer, 0, before_wrap, unix_millis, first);
+    const std::uint32_t before_wrap = run.room <= start ? 0 : run.room - start < count ? run.room - start : count;
+    expand_v7(out, before_wrap, count, run.unix_millis + 1, run.first + start);
+    expand_v7(out, 0, before_wrap, run.unix_millis, run.first + start);
     return {};
 }
 

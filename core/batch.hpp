@@ -16,4 +16,23 @@ namespace corvane {
 GenerationResult new_v7_batch(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t* buffer,
                               std::uint64_t buffer_len) noexcept;
 
+// A v7 batch whose counter values are reserved at once and whose values are minted
+// piece by piece, for a caller that cannot hold the whole batch: value i carries the
+// counter value first + i, and the millisecond unix_millis before the counter field
+// wraps (the first `room` values), unix_millis + 1 from there on.
+struct V7Run {
+    std::uint64_t unix_millis;
+    std::uint32_t first;
+    std::uint32_t room;
+};
+
+// Reserves count values (1 to kMaxV7Batch, unix_millis below kV7TimeLimit: the caller's
+// checks). TimestampOutOfRange when the run would cross the wrap at the last millisecond;
+// the values stay used up.
+GenerationResult reserve_v7_run(std::uint64_t unix_millis, std::uint32_t count, V7Run* run) noexcept;
+
+// Values start .. start + count - 1 of the run into out (count * 16 bytes); Ok or
+// RandomSourceFailed.
+GenerationResult mint_v7_run(const V7Run& run, std::uint32_t start, std::uint32_t count, std::uint8_t* out) noexcept;
+
 }  // namespace corvane

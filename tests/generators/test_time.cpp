@@ -198,6 +198,52 @@ TEST(V7Batch, ChecksComeBeforeTheCounter) {
     }
 }
 
+// A run reserved at once and minted in pieces of uneven sizes holds the values the batch
+// of the same reservation holds: the reservation alone moves the counter, and the pieces
+// continue each other across the wrap.
+TEST(V7Run, PiecesContinueTheReservedBatch) {
+    const BatchCase cases[] = {
+        {1'700'000'000'000, 40, kWrap - 20},
+        {1'700'000'000'000, 40, kWrap - 9},  // the wrap falls between two pieces
+        {kV7Last, 9, kWrap - 10},            // ends exactly at the wrap
+        {5, 33, ~0u - 16},
+    };
+    const std::uint32_t pieces[] = {1, 7, 3, 16};
+    for (const auto& c : cases) {
+        set_sequence(c.counter, true);
+        std::vector<std::uint8_t> whole(c.count * 16);
+        ASSERT_EQ(0u, uuid_new_v7_batch(c.millis, c.count, whole.data()));
+
+        set_sequence(c.counter, true);
+        corvane::V7Run run;
+        ASSERT_TRUE(corvane::reserve_v7_run(c.millis, c.count, &run).ok());
+        EXPECT_EQ(corvane_test::sequence(), c.counter + c.count);
+        std::vector<std::uint8_t> pieced(c.count * 16);
+        for (std::uint32_t start = 0, k = 0; start < c.count; ++k) {
+            const std::uint32_t n = std::min(pieces[k % 4], c.count - start);
+            ASSERT_TRUE(corvane::mint_v7_run(run, start, n, pieced.data() + 16 * start).ok());
+            start += n;
+        }
+        EXPECT_EQ(corvane_test::sequence(), c.counter + c.count);
+        for (std::uint32_t i = 0; i < c.count; ++i) {
+            // Bytes 0..9 are time, version, counter and variant; the rest is random.
+            EXPECT_TRUE(std::equal(whole.begin() + 16 * i, whole.begin() + 16 * i + 10, pieced.begin() + 16 * i))
+                << c.counter << " value " << i;
+            if (i > 0) {
+                EXPECT_TRUE(less(&pieced[16 * (i - 1)], &pieced[16 * i])) << i;
+            }
+        }
+    }
+}
+
+TEST(V7Run, LastMillisecondCannotCrossTheWrap) {
+    set_sequence(kWrap - 3, true);
+    corvane::V7Run run{};
+    EXPECT_EQ(corvane::reserve_v7_run(kV7Last, 3, &run).status, corvane::Status::TimestampOutOfRange);
+    EXPECT_EQ(corvane_test::sequence(), kWrap);
+    EXPECT_TRUE(corvane::reserve_v7_run(kV7Last, 3, &run).ok());
+}
+
 TEST(Batches, ExportsTakeNoMemoryForCountZero) {
     set_sequence(9, true);
     EXPECT_EQ(0u, uuid_new_v7_batch(0, 0, nullptr));
