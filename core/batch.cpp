@@ -56,10 +56,8 @@ GenerationResult new_v7_batch(std::uint64_t unix_millis, std::uint32_t count, st
 
 GenerationResult reserve_v7_run(std::uint64_t unix_millis, std::uint32_t count, V7Run* run) noexcept {
     const std::uint32_t first = reserve_sequence(count) + 1;
-    // How many of the run's values come before the 26-bit counter field wraps to 0; the
-    // values from there on move to the next millisecond so the run keeps rising.
-    const std::uint32_t room = kMaxV7Batch - (first & (kMaxV7Batch - 1));
-    if (unix_millis == kV7TimeLimit - 1 && room < count) return {Status::TimestampOutOfRange, 0};
+    const std::uint32_t room = v7_room_before_wrap(first);
+    if (room < count && !v7_wrap_can_carry(unix_millis)) return {Status::TimestampOutOfRange, 0};
     *run = {unix_millis, first, room};
     return {};
 }

@@ -4,8 +4,20 @@
 #include <cstdint>
 
 #include "status.hpp"
+#include "uuid_constants.hpp"
 
 namespace corvane {
+
+// How many values starting at the counter value `first` come before the 26-bit counter
+// field wraps to 0. A batch moves its values from there on to the next millisecond, so
+// that it keeps rising.
+constexpr std::uint32_t v7_room_before_wrap(std::uint32_t first) noexcept {
+    return kMaxV7Batch - (first & (kMaxV7Batch - 1));
+}
+
+// Whether values of `unix_millis` can move on to the next millisecond at the wrap: those
+// of every v7 millisecond but the last.
+constexpr bool v7_wrap_can_carry(std::uint64_t unix_millis) noexcept { return unix_millis < kV7TimeLimit - 1; }
 
 // count values sharing one v6 timestamp. Ok, TimestampOutOfRange or RandomSourceFailed;
 // `out` is not touched when count is 0.
