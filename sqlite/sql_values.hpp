@@ -1,0 +1,53 @@
+// Reading the SQL arguments and setting the results, with the errors that every function
+// words alike: "<function>: <argument> must be ..., not <what was given>". A function's
+// name is the user data it is registered with (sql_functions.hpp), so its errors find it.
+#pragma once
+
+#include <cstdint>
+
+#include "sql_api.hpp"
+
+namespace corvane::sql {
+
+// An error text built on the stack, with SQLite's own printf: the function's name, ": ",
+// then the formatted rest, cut to fit.
+class ErrorText {
+public:
+    ErrorText(const char* function, const char* format, ...) noexcept;
+    const char* c_str() const noexcept { return text_; }
+
+private:
+    char text_[256];
+};
+
+// A short description of what an argument holds, for the "not ..." end of an error: the
+// number itself, "text" or "a BLOB of n bytes".
+struct ValueDescription {
+    char text[48];
+};
+ValueDescription describe(sqlite3_value* value) noexcept;
+
+// 0 to max from an INTEGER, or from a REAL that holds such a whole number exactly; false
+// for anything else.
+bool whole_number(sqlite3_value* value, std::uint64_t max, std::uint64_t* out) noexcept;
+
+// Every function answers NULL when any argument is NULL, before reading the others.
+bool any_null(int argc, sqlite3_value** argv) noexcept;
+
+const char* function_name(sqlite3_context* ctx) noexcept;
+void report(sqlite3_context* ctx, const ErrorText& error) noexcept;
+
+// The readers set the call's error and return false when the argument cannot serve.
+// A UUID argument is a 16-byte BLOB, or text in a form that parse_uuid_text reads.
+[[nodiscard]] bool read_uuid(sqlite3_context* ctx, sqlite3_value* value, const char* argument,
+                             std::uint8_t* out) noexcept;
+[[nodiscard]] bool read_whole(sqlite3_context* ctx, sqlite3_value* value, const char* argument, std::uint64_t max,
+                              std::uint64_t* out) noexcept;
+// A layout: 1 or 'rfc' (RFC 9562 order), 2 or 'sql' (SQL Server order), as the core takes it.
+[[nodiscard]] bool read_layout(sqlite3_context* ctx, sqlite3_value* value, std::uint32_t* out) noexcept;
+// The wall clock's Unix milliseconds, for generators called without a time.
+[[nodiscard]] bool read_clock(sqlite3_context* ctx, std::uint64_t* out) noexcept;
+
+void result_uuid(sqlite3_context* ctx, const std::uint8_t* uuid) noexcept;
+
+}  // namespace corvane::sql

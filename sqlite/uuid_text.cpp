@@ -1,0 +1,44 @@
+// The text forms of SQLite's uuid extension: whatever it reads, corvane reads alike, so
+// it can take that extension's place under the same queries.
+#include "uuid_text.hpp"
+
+namespace corvane::sql {
+namespace {
+
+// The digit's value, or -1 when c is no hex digit.
+constexpr int hex_value(char c) noexcept {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool parse_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
+    const char* p = text;
+    const char* const end = text + len;
+    if (p < end && *p == '{') ++p;
+    for (int i = 0; i < 16; ++i) {
+        if (p < end && *p == '-') ++p;
+        if (end - p < 2) return false;
+        const int high = hex_value(p[0]);
+        const int low = hex_value(p[1]);
+        if (high < 0 || low < 0) return false;
+        out[i] = static_cast<std::uint8_t>(high << 4 | low);
+        p += 2;
+    }
+    if (p < end && *p == '}') ++p;
+    return p == end;
+}
+
+void format_uuid_text(const std::uint8_t* uuid, char* out) noexcept {
+    constexpr char kDigits[] = "0123456789abcdef";
+    for (int i = 0; i < 16; ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
+        *out++ = kDigits[uuid[i] >> 4];
+        *out++ = kDigits[uuid[i] & 0x0F];
+    }
+}
+
+}  // namespace corvane::sql
