@@ -1,5 +1,5 @@
-# Sourced by the other scripts: installs what a fresh Debian 12 machine lacks, and
-# prepares the virtual environment in .venv. A script that sets corvane_setup=demo
+# Sourced by the other scripts: installs what a fresh Debian machine lacks (12 or 13: no
+# package is named for one release only), and prepares the virtual environment in .venv. A script that sets corvane_setup=demo
 # before sourcing gets only what building and installing corvane needs; every other
 # script gets the whole test and benchmark toolchain as well.
 set -euo pipefail
@@ -13,33 +13,46 @@ demo=false
 # programs built against it, and Python with its headers and venv for the package.
 apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
 if ! $demo; then
-  # The test toolchain; the Java runtime is for the PySpark tests.
+  # The test toolchain; the Java runtime is for the PySpark tests, the SQLite shell and
+  # headers for the SQLite extension.
   apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
-                 libclang-rt-14-dev postgresql g++-aarch64-linux-gnu qemu-user
+                 postgresql g++-aarch64-linux-gnu qemu-user default-jre-headless sqlite3 libsqlite3-dev
                  # CPython 3.13 from source: zlib, OpenSSL and libffi for pip and ctypes in
                  # the free-threaded build, musl-gcc for the musl build and the autotools for
                  # its libffi, built from Debian's source; llvm-nm and file read the macOS
                  # objects.
                  zlib1g-dev libffi-dev musl-tools autoconf automake libtool llvm file
-                 openjdk-17-jre-headless
                  # The Windows stage: the MinGW-w64 cross compiler, gendef, and wine to run it all.
                  g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 unzip)
 fi
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
-missing=()
-for p in "${apt_packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-# The aarch64 stage downloads arm64 packages (scripts/test_aarch64.sh), which apt lists
+# The sanitizer runtime that matches the release's clang (libclang-rt-14-dev on Debian 12,
+# -19- on 13), read from the package lists; empty while the machine has none.
+clang_runtime() {
+  apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/libclang-rt-\1-dev/p' | head -n 1
+}
+find_missing() {
+  missing=()
+  for p in "${apt_packages[@]}" "$@"; do
+    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+  done
+}
+runtime=""
+$demo || runtime=$(clang_runtime)
+find_missing $runtime
+# The aarch64 row downloads arm64 packages (scripts/platforms.py), which apt lists
 # only for an architecture dpkg has been told about; the one update below fetches them.
 new_architecture=false
 if ! $demo && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
   new_architecture=true
 fi
-if [ ${#missing[@]} -gt 0 ] || $new_architecture; then
+if [ ${#missing[@]} -gt 0 ] || $new_architecture || { ! $demo && [ -z "$runtime" ]; }; then
   $sudo apt-get update -qq
+  $demo || runtime=$(clang_runtime)
+  $demo || [ -n "$runtime" ] || { echo "no clang package in this release's lists" >&2; exit 1; }
+  find_missing $runtime
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   # Install without starting any service, so that PostgreSQL's default server does not
@@ -73,10 +86,3 @@ if ! $demo; then
   fi
 fi
 export PATH="$corvane_root/.venv/bin:$PATH"
-
-# What the test stages share: the folder that keeps what is slow to make (interpreters,
-# toolchains, wine's prefix), each by version, and a step printer naming the stage
-# (stage_name, set before sourcing this file) and the time it has taken so far.
-corvane_cache=${CORVANE_CACHE:-$HOME/.cache/corvane}
-stage_started=$SECONDS
-step() { printf '\n== %s%s (%ds so far)\n' "${stage_name:+$stage_name: }" "$*" $((SECONDS - stage_started)); }

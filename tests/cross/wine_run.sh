@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine, as CMake's emulator and the Windows test stage use it:
 #   wine_run.sh PROGRAM [ARGS...]
-# The wine prefix is CORVANE_WINEPREFIX (scripts/test_windows.sh sets it, in the cache
-# folder), else wine's own default. wine's notes stay off the output, and the program's
+# The wine prefix is the one the windows row's set-up links into build/targets/windows
+# (scripts/platforms.py keeps it in the cache folder), else wine's own default. wine's notes stay off the output, and the program's
 # text-mode line ends (\r\n) become the host's, so that output reads the same as on Linux.
 # Both streams pass through a pipe: CPython under wine 8 cannot write to a regular file.
 set -o pipefail
-[ -z "${CORVANE_WINEPREFIX:-}" ] || export WINEPREFIX=$CORVANE_WINEPREFIX
+prefix=$(dirname "$0")/../../build/targets/windows/wineprefix
+[ ! -d "$prefix" ] || export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 # No dialogs offering wine's .NET and HTML engines, which nothing here uses.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # wineserver and wine's services (started with a server's first program) outlive the
 # program and would hold the pipes below open after it ends. Started here first, apart
 # from the program's output (a no-op costing half a second when they already run), they
-# hold none; they stop a minute after the last program (scripts/test_windows.sh stops
+# hold none; they stop a minute after the last program (the pipeline stops
 # them at once).
 wineserver -p60 </dev/null >/dev/null 2>&1
 command wine wineboot </dev/null >/dev/null 2>&1

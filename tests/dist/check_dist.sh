@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Python distributions that scripts/dist.sh made, as users meet them: the source
+# The Python distributions that the native row made, as users meet them: the source
 # distribution holds what a build needs and none of the test or benchmark toolchain,
 # and pip builds and installs it in a fresh virtual environment with only the system's
 # tools on PATH (bringing its own CMake when the system's is older than the module

@@ -15,11 +15,12 @@ from support import pgserver
 from support.cexports import c_exports
 from support.integration import integration_import, require
 from support.subprocesses import run_function
+from support.target import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as TARGET
 
-# Under qemu and wine an example costs many times more: those stages set
-# CORVANE_HYPOTHESIS_PROFILE=emulated, and the property tests try a fifth of their examples.
+# Under qemu and wine an example costs many times more: the rows of those targets name the
+# profile "emulated", and the property tests try a fifth of their examples.
 settings.register_profile("emulated", max_examples=20)
-settings.load_profile(os.environ.get("CORVANE_HYPOTHESIS_PROFILE", "default"))
+settings.load_profile(HYPOTHESIS_PROFILE)
 
 # Tests that only some interpreters can run carry one of these markers (registered in
 # pyproject.toml), and are skipped there, with the reason, everywhere else.
@@ -43,7 +44,12 @@ RUNS_ONLY_WHERE = {
 
 
 def pytest_collection_modifyitems(config, items):
+    reasons = {
+        marker.split(":")[0].split("(")[0]: marker.split(":", 1)[1].strip() for marker in config.getini("markers")
+    }
     for item in items:
+        for name in LEAVE_OUT.intersection(marker.name for marker in item.iter_markers()):
+            item.add_marker(pytest.mark.skip(reason=f"left out on {TARGET} (tests/targets.toml): {reasons[name]}"))
         for name, (reason, available) in RUNS_ONLY_WHERE.items():
             if not available and item.get_closest_marker(name):
                 item.add_marker(pytest.mark.skip(reason=f"{reason}: not here"))

@@ -2,15 +2,13 @@
 holding the package as pip installs it for a user, and seeing the test tools of the
 environment this script runs in through a .pth file.
 
-The package comes from the wheel in $CORVANE_TEST_WHEEL_DIR when that is set (the wheel
-that scripts/dist.sh made), otherwise it is built from the source tree with the build's
-own settings, incrementally in --build-dir. With --preload, the environment's python
+The package is built from the source tree with the build's own settings, incrementally in
+--build-dir, or is the wheel given with --wheel (the pipeline's). With --preload, the environment's python
 becomes a wrapper that preloads that library (a sanitizer's runtime), so the console
 script and every interpreter the tests start through sys.executable run under it too.
 """
 
 import argparse
-import glob
 import os
 import shutil
 import subprocess
@@ -26,6 +24,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--build-type", required=True)
     parser.add_argument("--define", action="append", default=[], help="NAME=VALUE, a CMake definition")
+    parser.add_argument("--wheel", default="")
     parser.add_argument("--preload", default="")
     args = parser.parse_args()
 
@@ -38,13 +37,12 @@ def main():
     with open(os.path.join(purelib, "corvane-test-tools.pth"), "w") as pth:
         pth.write(sysconfig.get_paths()["purelib"] + "\n")
 
-    pip = [python, "-m", "pip", "install", "-q", "--no-deps", "--disable-pip-version-check"]
-    wheel_dir = os.environ.get("CORVANE_TEST_WHEEL_DIR")
-    if wheel_dir:
-        wheels = glob.glob(os.path.join(wheel_dir, "corvane-*.whl"))
-        if len(wheels) != 1:
-            sys.exit(f"{wheel_dir} should hold one corvane wheel, not {wheels}")
-        subprocess.check_call(pip + wheels)
+    # --ignore-installed: the tools' environment may hold a corvane of its own (the README's
+    # demo installs one there), which pip would otherwise find through the .pth file above and
+    # call already satisfied. Installed here, this build's package comes first on sys.path.
+    pip = [python, "-m", "pip", "install", "-q", "--no-deps", "--ignore-installed", "--disable-pip-version-check"]
+    if args.wheel:
+        subprocess.check_call(pip + [args.wheel])
     else:
         settings = [f"-Cbuild-dir={args.build_dir}", f"-Ccmake.build-type={args.build_type}"]
         settings += [f"-Ccmake.define.{definition}" for definition in args.define]

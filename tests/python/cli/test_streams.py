@@ -79,10 +79,14 @@ def test_closed_pipe_ends_quietly(tmp_path, argv):
 
 @pytest.mark.posix("SIGINT is sent with send_signal")
 def test_interrupt_exits_130_without_traceback():
+    # The child gets SIGINT at its default disposition whatever this run inherited: a shell
+    # without job control starts background commands with it ignored, and CPython keeps an
+    # ignored SIGINT ignored.
     proc = subprocess.Popen(
         [sys.executable, "-m", "corvane", "new", "4", "-n", "100000000"],
         stdout=subprocess.PIPE,
         stderr=subprocess.PIPE,
+        preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_DFL),
     )
     proc.stdout.readline()  # it is minting now
     proc.send_signal(signal.SIGINT)

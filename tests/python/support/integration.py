@@ -2,16 +2,17 @@
 unless the run requires them all."""
 
 import importlib
-import os
 
 import pytest
 
+from support.target import NAME, REQUIRE_INTEGRATION
+
 
 def require(reason):
-    """Skips a test whose component is missing; fails it instead under
-    CORVANE_REQUIRE_INTEGRATION=1, which scripts/test.sh sets after installing them all."""
-    if os.environ.get("CORVANE_REQUIRE_INTEGRATION") == "1":
-        pytest.fail(f"{reason}, and CORVANE_REQUIRE_INTEGRATION=1 requires it")
+    """Skips a test whose component is missing; fails it instead on a target whose row says
+    it installed them all (tests/targets.toml)."""
+    if REQUIRE_INTEGRATION:
+        pytest.fail(f"{reason}, and the target {NAME} installs every integration stack")
     pytest.skip(reason, allow_module_level=True)
 
 

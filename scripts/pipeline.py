@@ -1,0 +1,241 @@
+"""Builds and tests every row of tests/targets.toml through one pipeline: the row's set-up
+(scripts/platforms.py), `cmake --workflow --preset`, the wheel, one check of the exports of
+every binary it ships, the install into each of the row's interpreters, and the Python suite.
+
+    python scripts/pipeline.py           every row, two side by side (one per core), each in
+                                         a process group of its own, with its own log
+                                         (build/logs/<row>.log, shown when it ends) and time
+                                         limit; every group is stopped on every path
+    python scripts/pipeline.py ROW...    the rows named, one after another, on the terminal
+"""
+
+import glob
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+import tomllib
+import zipfile
+
+import platforms
+
+ROOT = platforms.ROOT
+with open(os.path.join(ROOT, "tests", "targets.toml"), "rb") as table:
+    ROWS = tomllib.load(table)
+LOGS = os.path.join(ROOT, "build", "logs")
+SIDE_BY_SIDE = 2
+started = time.monotonic()
+
+
+def step(row, text):
+    print(f"\n== {row}: {text} ({time.monotonic() - started:.0f}s so far)", flush=True)
+
+
+def preset_build_dir(workflow):
+    """The binaryDir of the configure preset a workflow preset starts with."""
+    with open(os.path.join(ROOT, "CMakePresets.json")) as file:
+        presets = json.load(file)
+    workflows = {preset["name"]: preset for preset in presets["workflowPresets"]}
+    configure = {preset["name"]: preset for preset in presets["configurePresets"]}
+    name = preset = workflows[workflow]["steps"][0]["name"]
+    while "binaryDir" not in configure[preset]:
+        parent = configure[preset]["inherits"]
+        preset = parent if isinstance(parent, str) else parent[0]
+    return configure[preset]["binaryDir"].replace("${sourceDir}", ROOT).replace("${presetName}", name)
+
+
+def build_wheel(name, row, setup, folder):
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    if setup.build_wheel:
+        setup.build_wheel(folder)
+    else:
+        # The build runs in the builder's own CMake and scikit-build-core rather than an
+        # isolated environment, for which pip would fetch tools of the target.
+        env = dict(os.environ, _PYTHON_HOST_PLATFORM=setup.host_platform) if setup.host_platform else None
+        platforms.run(
+            *setup.builder,
+            "-m",
+            "pip",
+            "wheel",
+            "-q",
+            "--no-deps",
+            "--no-build-isolation",
+            "-w",
+            folder,
+            ROOT,
+            f"-Cbuild-dir={os.path.join(ROOT, 'build', 'targets', name, 'wheel-build')}",
+            *setup.wheel_settings,
+            env=env,
+        )
+    wheels = [path for path in glob.glob(f"{folder}/corvane-*.whl") if row["wheel"] in os.path.basename(path)]
+    if len(wheels) != 1:
+        raise SystemExit(f"{folder} holds no single {row['wheel']} wheel: {os.listdir(folder)}")
+    wheel = wheels[0]
+    if "-abi3-" in wheel:
+        platforms.run("abi3audit", "--strict", "--summary", wheel)
+    if "linux" in row["wheel"] and "musl" not in row["wheel"]:
+        report = platforms.output("auditwheel", "show", wheel)
+        print(report)
+        if 'consistent with the following platform tag: "manylinux_' not in " ".join(report.split()):
+            raise SystemExit(f"{wheel} fits no manylinux platform tag")
+    return wheel
+
+
+def shipped_binaries(name, row, wheel):
+    """The library of the preset's build and every binary in the wheel (or, without one, the
+    binaries the row names in its build)."""
+    binaries = []
+    if "preset" in row:
+        build = preset_build_dir(row["preset"])
+        binaries += [os.path.join(build, path) for path in row.get("binaries", [])]
+        if "binaries" not in row:
+            binaries += [path for path in glob.glob(f"{build}/core/libcorvane.so") + glob.glob(f"{build}/bin/*.dll")]
+    if wheel:
+        unpacked = os.path.join(ROOT, "build", "targets", name, "wheel-files")
+        shutil.rmtree(unpacked, ignore_errors=True)
+        with zipfile.ZipFile(wheel) as archive:
+            archive.extractall(unpacked)
+        binaries += [path for path in glob.glob(f"{unpacked}/corvane/*") if re.search(r"\.(so|pyd|dll|dylib)$", path)]
+    return binaries
+
+
+def run_row(name):
+    """Every step of one row, in this process; the row's set-up is stopped on every path."""
+    row = ROWS[name]
+    target = type("Target", (), {"name": name, "row": row, "dir": os.path.join(ROOT, "build", "targets", name)})
+    os.makedirs(target.dir, exist_ok=True)
+    setup = platforms.Setup()
+    try:
+        if "setup" in row:
+            step(name, f"set-up ({row['setup']})")
+            setup = platforms.SETUPS[row["setup"]](target)
+        env = dict(os.environ, **setup.env, CORVANE_TARGET=name)
+        if "preset" in row:
+            step(name, f"cmake --workflow --preset {row['preset']}")
+            platforms.run("cmake", "--workflow", "--preset", row["preset"], env=env, cwd=ROOT)
+        wheel = None
+        if "wheel" in row:
+            step(name, "wheel")
+            wheel = build_wheel(name, row, setup, os.path.join(target.dir, "dist"))
+        binaries = shipped_binaries(name, row, wheel)
+        if binaries:
+            step(name, "exports of every shipped binary")
+            needed = [f"--needed={library}" for library in row.get("needed", [])]
+            platforms.run(sys.executable, os.path.join(ROOT, "tests", "abi", "check_exports.py"), *needed, *binaries)
+        for interpreter in setup.interpreters:
+            step(name, f"install into {interpreter.name}")
+            python = interpreter.install(wheel)
+            # From the repository root, as the suite runs: corvane must come from the environment.
+            platforms.run(
+                *python, "-c", "import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))", cwd=ROOT
+            )
+            suite_env = dict(env)
+            if setup.interposer and os.path.exists(setup.interposer):
+                suite_env["CORVANE_INTERPOSE"] = setup.interposer
+            for suite in row["newest_suites"] if interpreter.newest else row["suites"]:
+                step(name, f"{suite} in {interpreter.name}")
+                platforms.run(
+                    *python, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-rs", suite, env=suite_env, cwd=ROOT
+                )
+        step(name, "passed")
+    finally:
+        if setup.stop:
+            setup.stop()
+
+
+def stop_group(process):
+    """Stops a row's whole process group: SIGTERM, which lets the row stop its own set-up,
+    then SIGKILL for whatever is left after a grace period."""
+    for sig, grace in ((signal.SIGTERM, 30), (signal.SIGKILL, 10)):
+        try:
+            os.killpg(process.pid, sig)
+        except ProcessLookupError:
+            return
+        try:
+            process.wait(grace)
+            os.killpg(process.pid, 0)
+        except (subprocess.TimeoutExpired, ProcessLookupError):
+            pass
+
+
+def run_all(names):
+    """Runs rows side by side, in table order as their `after` rows pass."""
+    os.makedirs(LOGS, exist_ok=True)
+    waiting, running, results = list(names), {}, {}
+    try:
+        while waiting or running:
+            for name in list(waiting):
+                if len(running) >= SIDE_BY_SIDE:
+                    break
+                after = ROWS[name].get("after", [])
+                if any(results.get(other) not in (None, "passed") for other in after if other in names):
+                    waiting.remove(name)
+                    results[name] = f"not run: {', '.join(after)} failed"
+                elif all(results.get(other) == "passed" or other not in names for other in after):
+                    waiting.remove(name)
+                    log = open(os.path.join(LOGS, f"{name}.log"), "w")
+                    process = subprocess.Popen(
+                        [sys.executable, __file__, "--row", name],
+                        stdout=log,
+                        stderr=subprocess.STDOUT,
+                        stdin=subprocess.DEVNULL,
+                        start_new_session=True,
+                        cwd=ROOT,
+                    )
+                    running[name] = (process, time.monotonic(), log)
+                    print(f"== {name}: started (log: build/logs/{name}.log)", flush=True)
+            time.sleep(1)
+            for name, (process, began, log) in list(running.items()):
+                limit = ROWS[name]["minutes"] * 60
+                if process.poll() is None and time.monotonic() - began < limit:
+                    continue
+                if process.returncode is None:
+                    stop_group(process)
+                    results[name] = f"failed: over its limit of {ROWS[name]['minutes']} minutes"
+                else:
+                    stop_group(process)  # whatever the row left behind in its group
+                    results[name] = "passed" if process.returncode == 0 else f"failed with status {process.returncode}"
+                log.close()
+                del running[name]
+                print(f"\n======== {name}: {results[name]} in {time.monotonic() - began:.0f}s ========", flush=True)
+                with open(os.path.join(LOGS, f"{name}.log"), errors="replace") as text:
+                    sys.stdout.write(text.read())
+                sys.stdout.flush()
+    finally:
+        for process, _, log in running.values():
+            stop_group(process)
+            log.close()
+    print("\n== summary")
+    for name in names:
+        print(f"  {name:16} {results.get(name, 'not run')}")
+    return all(results.get(name) == "passed" for name in names)
+
+
+def main():
+    # The rows' commands start with SIGINT and SIGQUIT at their defaults, however this was
+    # started (a shell without job control starts background commands with them ignored):
+    # an interrupt reaches this process as KeyboardInterrupt and stops every row.
+    signal.signal(signal.SIGINT, signal.default_int_handler)
+    signal.signal(signal.SIGQUIT, signal.SIG_DFL)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    arguments = sys.argv[1:]
+    if arguments[:1] == ["--row"]:
+        run_row(arguments[1])
+        return
+    unknown = [name for name in arguments if name not in ROWS]
+    if unknown:
+        sys.exit(f"no such rows: {unknown}; tests/targets.toml has {list(ROWS)}")
+    if arguments:
+        for name in arguments:
+            run_row(name)
+        return
+    sys.exit(0 if run_all(list(ROWS)) else 1)
+
+
+if __name__ == "__main__":
+    main()
