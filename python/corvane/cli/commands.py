@@ -13,7 +13,8 @@ from . import minting
 from .exit_status import DataError, UsageError, shown
 from .facts import LAYOUTS, FactReader
 from .formatting import FORMATS, CanonicalFormatter, canonical_texts
-from .reading import Chunk, parse_uuid
+from .numbers import whole_number
+from .reading import AmbiguousUuid, Chunk, parse_uuid
 from .reorder import ChunkReorder
 from .streams import Output
 from .text_forms import BLANKS
@@ -35,11 +36,10 @@ def parse_count(text: str) -> int:
     stripped = text.strip(BLANKS)
     if not (stripped.isascii() and stripped.isdigit()):
         raise UsageError(f"not a count (a whole number, 0 or more): {shown(text)}")
-    # Compared by length first: Python turns at most 4300 digits into an int.
-    significant = stripped.lstrip("0")
-    if len(significant) > len(str(MAX_COUNT)) or int(significant or "0") > MAX_COUNT:
+    count = whole_number(stripped, MAX_COUNT)
+    if count is None:
         raise UsageError(f"count out of range (at most {MAX_COUNT}): {shown(stripped)}")
-    return int(significant or "0")
+    return count
 
 
 def parse_namespace(text: str) -> uuid.UUID:
@@ -49,6 +49,10 @@ def parse_namespace(text: str) -> uuid.UUID:
         return named
     try:
         return uuid.UUID(bytes=parse_uuid(stripped))
+    except AmbiguousUuid as both:
+        raise UsageError(
+            f"ambiguous namespace {shown(stripped)}: {both.readings}; write the one meant in that form"
+        ) from None
     except ValueError:
         raise UsageError(f"not a namespace (dns, url, oid, x500 or a UUID): {shown(stripped)}") from None
 

@@ -46,6 +46,7 @@ def is_internal_failure(error: BaseException) -> bool:
     return kind.__module__ == "corvane._native" and kind.__qualname__ == "InternalFailure"
 
 
+# The most characters shown of a value, escapes included.
 LONGEST_SHOWN = 80
 
 
@@ -60,12 +61,17 @@ def _escaped(char: str) -> str:
     return char.encode("unicode_escape").decode("ascii")
 
 
-def cut_short(text: str) -> str:
-    """`text`, or its start and "..." when it is longer than an error line shows."""
-    return text if len(text) <= LONGEST_SHOWN else text[: LONGEST_SHOWN - 3] + "..."
-
-
 def shown(text: str) -> str:
     """The input as quoted in an error message: in single quotes, anything that is not
-    printable escaped (bytes that were not UTF-8 as \\xNN), cut short if long."""
-    return "'" + "".join(map(_escaped, cut_short(text))) + "'"
+    printable escaped (bytes that were not UTF-8 as \\xNN), and cut to its start and
+    "..." when that is longer than LONGEST_SHOWN characters."""
+    pieces = [_escaped(char) for char in text[: LONGEST_SHOWN + 1]]  # each 1 character or more
+    if sum(map(len, pieces)) <= LONGEST_SHOWN:
+        return "'" + "".join(pieces) + "'"
+    kept, room = [], LONGEST_SHOWN - len("...")
+    for piece in pieces:
+        if len(piece) > room:
+            break
+        kept.append(piece)
+        room -= len(piece)
+    return "'" + "".join(kept) + "...'"

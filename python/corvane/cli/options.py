@@ -3,14 +3,16 @@
 from __future__ import annotations
 
 import argparse
+import ast
 import re
 from typing import Any, NoReturn
 
 import corvane
 
-from .exit_status import LONGEST_SHOWN, ShowText, UsageError, cut_short
+from .exit_status import ShowText, UsageError, shown
 from .facts import LAYOUTS
 from .formatting import FORMATS
+from .text_forms import INPUT_FORMS
 
 _MAIN_EPILOG = """\
 examples:
@@ -70,11 +72,14 @@ version 6 and 7 values only, unix_ms negative before 1970 (version 6 reaches bac
 to 1582). --layout sql reads values held in SQL Server order (the output of
 `corvane new --sql` or `convert to-sql`). --json prints the same facts as one JSON
 object per line, with null for no time. Input may be in any form `corvane new
---format` prints, or canonical in braces or after urn:uuid:.
+--format` prints, or canonical in braces or after urn:uuid:. 32 decimal digits are
+both hex digits and an integer, and are refused unless --input-format says which;
+--input-format FORM reads that form only.
 
 examples:
   corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
   corvane new 7 -n 3 | corvane inspect --json
+  corvane new 7 --format int | corvane inspect --input-format int
   corvane inspect --layout sql 26f8ad91-966c-ea75-8e6e-0190163d8694
 """
 
@@ -89,7 +94,8 @@ byte-swapped: binding the printed value stores exactly the SQL-order bytes. With
 from-sql, --param reads values as such a driver returns them from the column.
 
 Input must be of the version named: a version 6 or 7 UUID for to-sql, a value
-recognised as SQL-order version 6 or 7 for from-sql.
+recognised as SQL-order version 6 or 7 for from-sql. It is read in the forms inspect
+reads; --input-format FORM reads that form only.
 
 examples:
   corvane convert to-sql --v7 0190163d-8694-739b-aea5-966c26f8ad91
@@ -98,8 +104,26 @@ examples:
 """
 
 
-# A value argparse quotes in a message, when it is longer than an error line shows.
-_LONG_QUOTED = re.compile(rf"'([^']{{{LONGEST_SHOWN + 1},}})'")
+# argparse quotes the values it refuses with repr(), whatever their length, and names
+# an ambiguous option as given, value and all.
+_REPR_QUOTED = re.compile(r"'(?:[^'\\]|\\.)*'|" r'"(?:[^"\\]|\\.)*"')
+_AMBIGUOUS = re.compile(r"(ambiguous option: )(.*)( could match .*)", re.DOTALL)
+
+
+def _requoted(literal: re.Match[str]) -> str:
+    try:
+        return shown(ast.literal_eval(literal[0]))
+    except (ValueError, SyntaxError):  # quotes that are not a repr()
+        return literal[0]
+
+
+def quoted_as_shown(message: str) -> str:
+    """An argparse error message with the values it names quoted as every error line
+    quotes them (see `shown`)."""
+    ambiguous = _AMBIGUOUS.fullmatch(message)
+    if ambiguous is not None:
+        return ambiguous[1] + shown(ambiguous[2]) + ambiguous[3]
+    return _REPR_QUOTED.sub(_requoted, message)
 
 
 class _ShowHelp(argparse.Action):
@@ -129,9 +153,15 @@ class Parser(argparse.ArgumentParser):
         self.add_argument("-h", "--help", action=_ShowHelp)
 
     def error(self, message: str) -> NoReturn:
-        # argparse quotes the values it refuses whole, whatever their length.
-        message = _LONG_QUOTED.sub(lambda value: f"'{cut_short(value[1])}'", message)
-        raise UsageError(message, self.format_usage())
+        raise UsageError(quoted_as_shown(message), self.format_usage())
+
+
+def _add_input_format(parser: Parser) -> None:
+    parser.add_argument(
+        "--input-format",
+        choices=list(INPUT_FORMS),
+        help="read the UUIDs in this form only, as `new --format` prints it (default: any form)",
+    )
 
 
 def build_parser() -> tuple[Parser, dict[str, Parser]]:
@@ -166,6 +196,7 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
     )
     inspect.add_argument("--layout", choices=list(LAYOUTS), default="rfc", help="byte order to read (default rfc)")
     inspect.add_argument("--json", action="store_true", help="one JSON object per line")
+    _add_input_format(inspect)
     inspect.add_argument("uuids", nargs="*", metavar="UUID")
 
     convert = commands.add_parser(
@@ -185,5 +216,6 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
         action="store_true",
         help="to-sql: print the driver parameter form; from-sql: read values as a driver returns them",
     )
+    _add_input_format(convert)
     convert.add_argument("uuids", nargs="*", metavar="UUID")
     return parser, {"new": new, "inspect": inspect, "convert": convert}

@@ -21,7 +21,7 @@ from .exit_status import (
 )
 from .options import Parser, build_parser
 from .reading import operand_chunks, stdin_chunks
-from .streams import binary_stdin, binary_stdout, report, silence_stdout, write_text
+from .streams import OutputFailed, binary_stdin, binary_stdout, report, silence_stdout, write_text
 
 
 def _parse(
@@ -30,13 +30,16 @@ def _parse(
     args, extra = parser.parse_known_args(argv)
     # argparse fills a trailing list of positionals at its first chance only, so
     # UUIDs that follow an option ("inspect A --json B", "convert to-sql --v7 -- -x")
-    # come back unparsed; after "--" they may start with "-".
+    # come back unparsed; after "--" they may start with "-". A "--" with nothing
+    # after it ends the options of any command, so that `cmd ... -- "$@"` runs with
+    # no arguments too.
     options_end = extra.index("--") if "--" in extra else len(extra)
     before, after = extra[:options_end], extra[options_end + 1 :]
-    if extra and (args.command == "new" or any(item.startswith("-") for item in before)):
+    operands = before + after
+    if operands and (args.command == "new" or any(item.startswith("-") for item in before)):
         raise UsageError(f"unrecognized arguments: {shown(' '.join(extra))}", subparsers[args.command].format_usage())
-    if extra:
-        args.uuids = args.uuids + before + after
+    if operands:
+        args.uuids = args.uuids + operands
     return args
 
 
@@ -55,10 +58,10 @@ def _run(argv: list[str] | None) -> int:
             run_new(args, out)
         else:
             if args.uuids:
-                chunks, flush_each = operand_chunks(args.uuids), False
+                chunks, flush_each = operand_chunks(args.uuids, args.input_format), False
             else:
                 stdin, flush_each = binary_stdin()
-                chunks = stdin_chunks(stdin, flush_each)
+                chunks = stdin_chunks(stdin, flush_each, args.input_format)
             run = run_inspect if args.command == "inspect" else run_convert
             run(args, chunks, out, flush_each)
     except UsageError as error:
@@ -85,13 +88,12 @@ def main(argv: list[str] | None = None) -> int:
         return EXIT_BROKEN_PIPE
     except KeyboardInterrupt:
         return EXIT_INTERRUPTED
-    except (OSError, RuntimeError) as error:
-        # A failed read or write (a full disk, say), or the system's random source
-        # failing inside the library: one line, like bad data. Output that could not
-        # be written is dropped rather than retried at exit.
+    except (OutputFailed, RuntimeError) as error:
+        # A failed write (a full disk, say), or the system's random source failing
+        # inside the library: one line, like bad data. Output that could not be
+        # written is dropped rather than retried at exit.
         silence_stdout()
-        reason = f"input/output failed: {error.strerror or error}" if isinstance(error, OSError) else str(error)
-        report(f"{PREFIX}{reason}\n")
+        report(f"{PREFIX}{error}\n")
         return EXIT_BAD_DATA
     except BaseException as error:
         # The module's internal failure derives from BaseException so that it ends a

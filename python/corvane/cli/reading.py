@@ -14,9 +14,10 @@ from __future__ import annotations
 import binascii
 from collections.abc import Callable, Iterable, Iterator
 from dataclasses import dataclass
-from typing import BinaryIO
 
 from .exit_status import DataError, shown
+from .numbers import whole_number
+from .streams import Input
 from .text_forms import (
     BLANKS,
     CANONICAL_LENGTH,
@@ -25,12 +26,13 @@ from .text_forms import (
     HEX_DIGITS,
     HEX_FORMS,
     HYPHENS,
-    MAX_DECIMAL_DIGITS,
+    INPUT_FORMS,
+    LARGEST_VALUE,
 )
 
 # Bytes of stdin taken per block (at most; a pipe gives what it holds).
 BLOCK = 1 << 20
-# The longest stdin line read, newline excluded.
+# The longest stdin line read, its line end ("\n" or "\r\n") not counted.
 LONGEST_LINE = 4096
 # A UTF-8 byte-order mark, which Windows tools put at the start of text files.
 BYTE_ORDER_MARK = b"\xef\xbb\xbf"
@@ -51,30 +53,42 @@ class Chunk:
 
 
 def _decimal_value(digits: str) -> bytes:
-    significant = digits.lstrip("0")
-    if len(significant) > MAX_DECIMAL_DIGITS or int(significant or "0") >> 128:
+    value = whole_number(digits, LARGEST_VALUE)
+    if value is None:
         raise ValueError(f"not a UUID (a decimal integer past 128 bits): {shown(digits)}")
-    return int(significant or "0").to_bytes(16, "big")
+    return value.to_bytes(16, "big")
 
 
-def parse_uuid(text: str) -> bytes:
-    """The 16 bytes of a UUID in one of the command's text forms (see text_forms),
-    surrounding ASCII whitespace ignored. 32 decimal digits that do not start with 0
-    read both as hex digits and as an integer, and are refused."""
-    stripped = text.strip(BLANKS)
-    if DECIMAL.fullmatch(stripped) and len(stripped) != HEX_DIGITS:
-        return _decimal_value(stripped)
-    form = HEX_FORMS.fullmatch(stripped)
-    if form is None:
-        raise ValueError(f"not a UUID: {shown(stripped)}")
-    value = bytes.fromhex(form[form.lastgroup or ""].replace("-", ""))
-    if DECIMAL.fullmatch(stripped) and stripped[0] != "0":
-        as_hex = form["plain"]
-        as_int = _decimal_value(stripped).hex()
-        raise ValueError(
-            f"ambiguous UUID {shown(stripped)}: as hex digits it is {_canonical(as_hex)}, as a decimal integer "
-            f"{_canonical(as_int)}; write the one meant in that form"
+class AmbiguousUuid(ValueError):
+    """32 decimal digits that do not start with 0: hex digits and an integer at once."""
+
+    def __init__(self, text: str, as_hex: bytes, as_int: bytes) -> None:
+        self.readings = (
+            f"as hex digits it is {_canonical(as_hex.hex())}, as a decimal integer {_canonical(as_int.hex())}"
         )
+        super().__init__(
+            f"ambiguous UUID {shown(text)}: {self.readings}; write the one meant in that form, "
+            "or name the form with --input-format hex or --input-format int"
+        )
+
+
+def parse_uuid(text: str, form: str | None = None) -> bytes:
+    """The 16 bytes of a UUID in one of the command's text forms (see text_forms), or
+    in `form` alone (a key of INPUT_FORMS) when given; surrounding ASCII whitespace
+    ignored. Without a form, 32 decimal digits that do not start with 0 read both as
+    hex digits and as an integer, and are refused."""
+    stripped = text.strip(BLANKS)
+    decimal = DECIMAL.fullmatch(stripped) is not None
+    if form == "int" or (form is None and decimal and len(stripped) != HEX_DIGITS):
+        if not decimal:
+            raise ValueError(f"not a UUID in int form: {shown(stripped)}")
+        return _decimal_value(stripped)
+    found = HEX_FORMS.fullmatch(stripped)
+    if found is None or (form is not None and found.lastgroup not in INPUT_FORMS[form]):
+        raise ValueError(f"not a UUID{'' if form is None else f' in {form} form'}: {shown(stripped)}")
+    value = bytes.fromhex(found[found.lastgroup or ""].replace("-", ""))
+    if form is None and decimal and stripped[0] != "0":
+        raise AmbiguousUuid(stripped, value, _decimal_value(stripped))
     return value
 
 
@@ -98,25 +112,31 @@ def _fast_block(block: bytes) -> bytes | None:
         return None
 
 
-def _too_long(number: int) -> DataError:
+def _too_long(line: bytes) -> bool:
+    """Whether a line, without its newline, is past the cap: a carriage return at its
+    end is the rest of its line end."""
+    return len(line) - line.endswith(b"\r") > LONGEST_LINE
+
+
+def _too_long_error(number: int) -> DataError:
     return DataError(f"line {number}: not a UUID: longer than {LONGEST_LINE} bytes")
 
 
-def _slow_block(lines: Iterable[bytes], first_line: int, kind: str) -> Iterator[Chunk]:
+def _slow_block(lines: Iterable[bytes], first_line: int, kind: str, form: str | None) -> Iterator[Chunk]:
     """Value by value: yields the good values, then raises at the first bad one. Blank
     stdin lines are skipped; a blank argument was given, and is refused."""
     data = bytearray()
     places: list[int] = []
     for number, line in enumerate(lines, first_line):
         error = None
-        if kind == "line" and len(line) > LONGEST_LINE:
-            error = _too_long(number)
+        if kind == "line" and _too_long(line):
+            error = _too_long_error(number)
         else:
             text = line.decode("utf-8", "surrogateescape")
             if kind == "line" and not text.strip(BLANKS):
                 continue
             try:
-                data += parse_uuid(text)
+                data += parse_uuid(text, form)
             except ValueError as refused:
                 error = DataError(f"{kind} {number}: {refused}")
         if error is not None:
@@ -128,10 +148,11 @@ def _slow_block(lines: Iterable[bytes], first_line: int, kind: str) -> Iterator[
         yield Chunk(data, places, kind)
 
 
-def operand_chunks(operands: list[str]) -> Iterator[Chunk]:
-    """The UUIDs given on the command line, numbered from 1 in the order given."""
+def operand_chunks(operands: list[str], form: str | None = None) -> Iterator[Chunk]:
+    """The UUIDs given on the command line, numbered from 1 in the order given, in any
+    form or in `form` only."""
     encoded = (operand.encode("utf-8", "surrogateescape") for operand in operands)
-    return _slow_block(encoded, 1, "argument")
+    return _slow_block(encoded, 1, "argument", form)
 
 
 def _first_piece(read: Callable[[], bytes]) -> bytes:
@@ -147,13 +168,14 @@ def _first_piece(read: Callable[[], bytes]) -> bytes:
     return piece[len(BYTE_ORDER_MARK) :] or read()
 
 
-def stdin_chunks(stream: BinaryIO, line_at_a_time: bool) -> Iterator[Chunk]:
-    """Stdin's non-blank lines. `line_at_a_time` (a terminal) answers each line as it
-    comes instead of waiting for a block."""
+def stdin_chunks(stream: Input, line_at_a_time: bool, form: str | None = None) -> Iterator[Chunk]:
+    """Stdin's non-blank lines, in any form or in `form` only. `line_at_a_time` (a
+    terminal) answers each line as it comes instead of waiting for a block."""
+    bulk = form in (None, "canonical")
     if line_at_a_time:
         read: Callable[[], bytes] = lambda: stream.readline(LONGEST_LINE + 1)  # noqa: E731
     else:
-        read = lambda: stream.read1(BLOCK)  # type: ignore[attr-defined]  # noqa: E731
+        read = lambda: stream.read1(BLOCK)  # noqa: E731
     line_number = 1
     carry = b""  # the start of a line whose newline has not come yet
     piece = _first_piece(read)
@@ -162,15 +184,15 @@ def stdin_chunks(stream: BinaryIO, line_at_a_time: bool) -> Iterator[Chunk]:
         end = block.rfind(b"\n") + 1
         block, carry = block[:end], block[end:]
         if block:
-            values = _fast_block(block)
+            values = _fast_block(block) if bulk else None
             lines = block.count(b"\n")
             if values is not None:
                 yield Chunk(values, range(line_number, line_number + lines), "line")
             else:
-                yield from _slow_block(block.split(b"\n")[:-1], line_number, "line")
+                yield from _slow_block(block.split(b"\n")[:-1], line_number, "line", form)
             line_number += lines
-        if len(carry) > LONGEST_LINE:
-            raise _too_long(line_number)
+        if _too_long(carry):
+            raise _too_long_error(line_number)
         piece = read()
     if carry:
-        yield from _slow_block([carry], line_number, "line")
+        yield from _slow_block([carry], line_number, "line", form)

@@ -1,11 +1,13 @@
 """Standard streams: stdout's binary layer, stdin's, help text, error lines, and
-quieting a stream whose writes failed."""
+quieting a stream whose writes failed. A failed read or write names its stream."""
 
 from __future__ import annotations
 
+import contextlib
 import io
 import os
 import sys
+from collections.abc import Iterator
 from typing import BinaryIO, Protocol, TextIO
 
 from .exit_status import DataError
@@ -17,6 +19,66 @@ class Output(Protocol):
     def write(self, data: bytes | bytearray, /) -> int: ...
 
     def flush(self) -> None: ...
+
+
+class OutputFailed(Exception):
+    """A write to stdout failed (other than a closed pipe): one line, status 1."""
+
+
+@contextlib.contextmanager
+def _writing() -> Iterator[None]:
+    try:
+        yield
+    except BrokenPipeError:
+        raise
+    except OSError as error:
+        raise OutputFailed(f"cannot write standard output: {error.strerror or error}") from None
+
+
+@contextlib.contextmanager
+def _reading() -> Iterator[None]:
+    try:
+        yield
+    except OSError as error:
+        raise DataError(f"cannot read standard input: {error.strerror or error}") from None
+
+
+class _Stdout:
+    """Stdout's binary layer, its failures named."""
+
+    def __init__(self, stream: Output) -> None:
+        self._stream = stream
+
+    def write(self, data: bytes | bytearray, /) -> int:
+        with _writing():
+            return self._stream.write(data)
+
+    def flush(self) -> None:
+        with _writing():
+            self._stream.flush()
+
+
+class Input(Protocol):
+    """What `inspect` and `convert` read: stdin's binary layer."""
+
+    def read1(self, size: int, /) -> bytes: ...
+
+    def readline(self, size: int, /) -> bytes: ...
+
+
+class _Stdin:
+    """Stdin's binary layer, its failures named."""
+
+    def __init__(self, stream: BinaryIO) -> None:
+        self._stream = stream
+
+    def read1(self, size: int, /) -> bytes:
+        with _reading():
+            return self._stream.read1(size)  # type: ignore[attr-defined]
+
+    def readline(self, size: int, /) -> bytes:
+        with _reading():
+            return self._stream.readline(size)
 
 
 class _TextAsBinary:
@@ -37,12 +99,13 @@ def binary_stdout() -> Output:
     stream = sys.stdout
     if stream is None:
         raise DataError("standard output is closed")
-    stream.flush()
+    with _writing():
+        stream.flush()
     buffer: Output | None = getattr(stream, "buffer", None)
-    return buffer if buffer is not None else _TextAsBinary(stream)
+    return _Stdout(buffer if buffer is not None else _TextAsBinary(stream))
 
 
-def binary_stdin() -> tuple[BinaryIO, bool]:
+def binary_stdin() -> tuple[Input, bool]:
     """Stdin's binary layer, and whether it is a terminal; a closed stdin (`<&-`) is a
     DataError."""
     stream = sys.stdin
@@ -50,16 +113,18 @@ def binary_stdin() -> tuple[BinaryIO, bool]:
         raise DataError("standard input is closed")
     buffer: BinaryIO | None = getattr(stream, "buffer", None)
     if buffer is None:  # a replaced sys.stdin that holds text only
-        buffer = io.BytesIO(stream.read().encode("utf-8", "surrogateescape"))
-    return buffer, stream.isatty()
+        with _reading():
+            buffer = io.BytesIO(stream.read().encode("utf-8", "surrogateescape"))
+    return _Stdin(buffer), stream.isatty()
 
 
 def write_text(text: str) -> None:
     """Text on stdout (help and version), flushed so that a failed write is seen."""
     if sys.stdout is None:
         raise DataError("standard output is closed")
-    sys.stdout.write(text)
-    sys.stdout.flush()
+    with _writing():
+        sys.stdout.write(text)
+        sys.stdout.flush()
 
 
 def _silence(stream: TextIO | None) -> None:

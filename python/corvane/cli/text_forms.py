@@ -3,7 +3,8 @@
 The canonical form is 36 ASCII characters: 32 hex digits with hyphens at 8, 13, 18
 and 23. The command reads exactly that form, the same 32 digits without hyphens, the
 canonical form in braces or after ``urn:uuid:``, and the decimal integer ``--format
-int`` prints; hex digits and the ``urn:uuid:`` prefix in either case.
+int`` prints; hex digits and the ``urn:uuid:`` prefix in either case. ``--input-format``
+narrows them to one form.
 """
 
 from __future__ import annotations
@@ -15,8 +16,8 @@ CANONICAL_LENGTH = 36
 HYPHENS = (8, 13, 18, 23)
 # Where each of the 32 hex digits stands in the canonical text.
 DIGIT_POSITIONS = [i for i in range(CANONICAL_LENGTH) if i not in HYPHENS]
-# A 128-bit value has at most 39 decimal digits.
-MAX_DECIMAL_DIGITS = len(str((1 << 128) - 1))
+# The largest value the decimal integer form holds.
+LARGEST_VALUE = (1 << 128) - 1
 
 _HEX = "[0-9A-Fa-f]"
 _CANONICAL = f"{_HEX}{{8}}-{_HEX}{{4}}-{_HEX}{{4}}-{_HEX}{{4}}-{_HEX}{{12}}"
@@ -27,5 +28,8 @@ HEX_FORMS = re.compile(
     re.ASCII,
 )
 DECIMAL = re.compile(r"[0-9]+", re.ASCII)
+# The forms `--input-format` names, those `new --format` prints, and the groups of
+# HEX_FORMS each takes: canonical text also in braces and after urn:uuid:.
+INPUT_FORMS = {"canonical": ("canonical", "braced", "urn"), "hex": ("plain",), "int": ()}
 # Whitespace that may surround a UUID: ASCII only.
 BLANKS = " \t\r\n\v\f"

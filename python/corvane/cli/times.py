@@ -8,6 +8,7 @@ import re
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 
 from .exit_status import UsageError, shown
+from .numbers import whole_number
 
 MAX_MILLIS = {6: V6_MAX_MILLIS, 7: V7_MAX_MILLIS}
 
@@ -23,11 +24,10 @@ _GREGORIAN_CYCLE_MILLIS = 146_097 * 86_400_000  # 400 Gregorian years, always th
 _BASIC_DATE_FORMATS = {4: "%Y", 7: "%Y%j", 8: "%Y%m%d"}
 # The expanded-year form the command prints past 9999: +YYYYY-MM-DDThh:mm:ss.fffZ.
 _EXPANDED_YEAR = re.compile(r"\+(\d{4,})(-.*)", re.DOTALL | re.ASCII)
-# Longer numbers of milliseconds or years (+10889 is the latest) are past the range
-# of every version, and are not converted: Python turns at most 4300 digits into an int.
+# Numbers of milliseconds or years past these are past the range of every version
+# (+10889 is the latest year), and are not converted.
 _PAST_EVERY_VERSION = max(MAX_MILLIS.values()) + 1
-_LONGEST_MILLIS = len(str(_PAST_EVERY_VERSION))
-_LONGEST_YEAR = 6
+_YEARS_READ = 999_999
 
 
 def iso_from_millis(millis: int) -> str:
@@ -49,6 +49,7 @@ def iso_from_millis(millis: int) -> str:
 
 
 def _millis_of(moment: datetime.datetime) -> int:
+    """The millisecond that holds `moment`: rounded down, before 1970 too."""
     if moment.tzinfo is None:
         moment = moment.replace(tzinfo=_UTC)
     return (moment - _EPOCH) // _ONE_MS
@@ -59,9 +60,9 @@ def _iso_millis(text: str) -> int | None:
     cycles = 0
     expanded = _EXPANDED_YEAR.fullmatch(text)
     if expanded is not None:
-        if len(expanded[1].lstrip("0")) > _LONGEST_YEAR:
+        year = whole_number(expanded[1], _YEARS_READ)
+        if year is None:
             return _PAST_EVERY_VERSION
-        year = int(expanded[1])
         if year > 9999:
             cycles = -(-(year - 9999) // _GREGORIAN_CYCLE_YEARS)
             year -= cycles * _GREGORIAN_CYCLE_YEARS
@@ -86,14 +87,13 @@ def _basic_date_millis(digits: str) -> int | None:
 
 def parse_time(text: str, version: int) -> int:
     """`--at` for `version`: Unix milliseconds as a bare number, or ISO 8601 (no
-    offset means UTC), as Unix ms; a fraction below one millisecond is dropped. A bare
+    offset means UTC), as the Unix millisecond that holds it (rounded down). A bare
     number that ISO 8601 reads as a date too is refused, naming both readings; so is
     a time outside the version's range."""
     stripped = text.strip()
     if stripped.isascii() and stripped.isdigit():
-        # Digits past any version's range are not converted: they may be more than
-        # Python turns into an int.
-        millis = int(stripped) if len(stripped.lstrip("0")) <= _LONGEST_MILLIS else _PAST_EVERY_VERSION
+        number = whole_number(stripped, _PAST_EVERY_VERSION)
+        millis = _PAST_EVERY_VERSION if number is None else number
         as_date = _basic_date_millis(stripped)
         if as_date is not None:
             raise UsageError(

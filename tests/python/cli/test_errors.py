@@ -2,6 +2,7 @@
 
 import io
 import os
+import re
 import subprocess
 import sys
 import textwrap
@@ -14,6 +15,7 @@ from corvane import cli
 from corvane._layout import V6_MAX_MILLIS
 from corvane.cli import reading
 from corvane.cli.exit_status import DataError
+from corvane.cli.options import build_parser
 from support.cli import GOOD, SAMPLE_V7, child, run
 
 LONG_DIGITS = "9" * 5000
@@ -85,6 +87,17 @@ BAD_INPUT += (
         (["convert", "from-sql", "--v7", "--param", ""], None, "argument 1: not a UUID: ''", 0),
         (["inspect"], f"{GOOD}\n" + "9" * 4000 + "\n", "line 2: not a UUID (a decimal integer past 128 bits): '999", 1),
         (["inspect", LONG_DIGITS], None, "argument 1: not a UUID (a decimal integer past 128 bits): '999", 0),
+        (["inspect", "0" * 5000 + LONG_DIGITS], None, "argument 1: not a UUID (a decimal integer past 128 bits)", 0),
+        (["inspect", "12345678901234567890123456789012"], None, "--input-format hex or --input-format int", 0),
+        # --input-format reads its form only.
+        (["inspect", "--input-format", "hex", GOOD], None, f"argument 1: not a UUID in hex form: '{GOOD}'", 0),
+        (["inspect", "--input-format", "int"], f"{SAMPLE_V7.int}\n{GOOD}\n", "line 2: not a UUID in int form", 1),
+        (
+            ["convert", "to-sql", "--v7", "--input-format", "canonical", f"{{{GOOD}}}", GOOD.replace("-", "")],
+            None,
+            "argument 2: not a UUID in canonical form",
+            1,
+        ),
     ]
 )
 
@@ -150,6 +163,11 @@ STDIN_CASES = [
     (f"{GOOD}\n".encode() + b" " * (LONGEST + 1) + b"\n", 1, f"line 2: {TOO_LONG}"),
     (f"{GOOD}\n{GOOD}\n".encode() + b"0" * (8 << 20), 2, f"line 3: {TOO_LONG}"),  # no newline
     (b"\n" * 5 + b"x" * (3 << 20) + b"\n", 0, f"line 6: {TOO_LONG}"),
+    # The cap counts a line without its line end, whichever it is.
+    (GOOD.rjust(LONGEST).encode() + b"\r\n" + f"{GOOD}\r\n".encode(), 2, None),
+    (b" " * LONGEST + b"\r\n" + GOOD.rjust(LONGEST).encode() + b"\r", 1, None),
+    (f"{GOOD}\r\n".encode() + GOOD.rjust(LONGEST + 1).encode() + b"\r\n", 1, f"line 2: {TOO_LONG}"),
+    (GOOD.rjust(LONGEST).encode() + b"\r\r\n", 0, f"line 1: {TOO_LONG}"),
 ]
 
 
@@ -221,6 +239,10 @@ def test_error_deep_in_a_long_input_names_its_line(tmp_path, command, bad_line):
         assert [int(line.rsplit("=", 1)[1]) for line in out] == [corvane.v7_unix_millis(v) for v in good]
 
 
+NO_SPACE = "corvane: error: cannot write standard output: No space left on device\n"
+NOT_READABLE = "corvane: error: cannot read standard input: Bad file descriptor\n"
+
+
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
 @pytest.mark.parametrize("count", [1, 200_000])  # written at exit, or while minting
 def test_failed_write_gives_one_line(count):
@@ -233,43 +255,61 @@ def test_failed_write_gives_one_line(count):
             timeout=60,
         )
     assert proc.returncode == 1
-    assert proc.stderr == "corvane: error: input/output failed: No space left on device\n"
+    assert proc.stderr == NO_SPACE
 
 
-NO_SPACE = "corvane: error: input/output failed: No space left on device\n"
 STREAM_FAILURES = [
-    # (argv, stdout, stderr, status, stderr text): "full" is /dev/full, "closed" a closed
-    # descriptor, "pipe" a pipe the test reads.
-    (["--help"], "full", "pipe", 1, NO_SPACE),
-    (["--version"], "full", "pipe", 1, NO_SPACE),
-    (["new", "--help"], "full", "pipe", 1, NO_SPACE),
-    (["--version"], "closed", "pipe", 1, "corvane: error: standard output is closed\n"),
-    (["inspect", "--json", GOOD], "full", "pipe", 1, NO_SPACE),
-    (["convert", "to-sql", "--v7", GOOD], "full", "pipe", 1, NO_SPACE),
+    # (argv, stdin, stdout, stderr, status, stderr text): "full" is /dev/full, "closed" a
+    # closed descriptor, "pipe" a pipe the test writes or reads, "write-only" a
+    # descriptor open for writing only.
+    (["--help"], "pipe", "full", "pipe", 1, NO_SPACE),
+    (["--version"], "pipe", "full", "pipe", 1, NO_SPACE),
+    (["new", "--help"], "pipe", "full", "pipe", 1, NO_SPACE),
+    (["--version"], "pipe", "closed", "pipe", 1, "corvane: error: standard output is closed\n"),
+    (["inspect", "--json", GOOD], "pipe", "full", "pipe", 1, NO_SPACE),
+    (["convert", "to-sql", "--v7", GOOD], "pipe", "full", "pipe", 1, NO_SPACE),
+    (["inspect"], "write-only", "pipe", "pipe", 1, NOT_READABLE),
+    (["convert", "to-sql", "--v7"], "write-only", "pipe", "pipe", 1, NOT_READABLE),
     # With stderr gone, the status still says what happened, and stdout stays clean.
-    (["inspect", "--bogus"], "pipe", "full", 2, None),
-    (["inspect", "--bogus"], "pipe", "closed", 2, None),
-    (["new", "7", "--at", "soon"], "pipe", "closed", 2, None),
-    (["inspect", "xyz"], "pipe", "full", 1, None),
-    (["inspect", "xyz"], "pipe", "closed", 1, None),
-    (["new", "7", "-n", "3"], "full", "full", 1, None),
-    (["new", "7", "-n", "3"], "full", "closed", 1, None),
-    (["--version"], "pipe", "full", 0, None),
+    (["inspect", "--bogus"], "pipe", "pipe", "full", 2, None),
+    (["inspect", "--bogus"], "pipe", "pipe", "closed", 2, None),
+    (["new", "7", "--at", "soon"], "pipe", "pipe", "closed", 2, None),
+    (["inspect", "xyz"], "pipe", "pipe", "full", 1, None),
+    (["inspect", "xyz"], "pipe", "pipe", "closed", 1, None),
+    (["inspect"], "write-only", "pipe", "closed", 1, None),
+    (["new", "7", "-n", "3"], "pipe", "full", "full", 1, None),
+    (["new", "7", "-n", "3"], "pipe", "full", "closed", 1, None),
+    (["--version"], "pipe", "pipe", "full", 0, None),
 ]
+
+
+def _open_write_only(fd):
+    """Makes `fd` a descriptor open for writing only (in the child, before exec)."""
+    writer = os.open(os.devnull, os.O_WRONLY)
+    os.dup2(writer, fd)
+    os.close(writer)
 
 
 @pytest.mark.posix("the child closes its streams in preexec_fn")
 @pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
-@pytest.mark.parametrize("argv, stdout, stderr, status, message", STREAM_FAILURES)
-def test_every_failed_write_is_reported_and_the_status_names_the_stream(argv, stdout, stderr, status, message):
+@pytest.mark.parametrize("argv, stdin, stdout, stderr, status, message", STREAM_FAILURES)
+def test_every_failed_read_or_write_is_reported_and_names_the_stream(argv, stdin, stdout, stderr, status, message):
     closed = [fd for fd, target in ((1, stdout), (2, stderr)) if target == "closed"]
+
+    def set_up_streams():
+        for fd in closed:
+            os.close(fd)
+        if stdin == "write-only":
+            _open_write_only(0)
+
     with open("/dev/full", "w") as full:
         targets = {"full": full, "pipe": subprocess.PIPE, "closed": subprocess.DEVNULL}
         proc = subprocess.run(
             [sys.executable, "-m", "corvane", *argv],
+            input=b"" if stdin == "pipe" else None,
             stdout=targets[stdout],
             stderr=targets[stderr],
-            preexec_fn=lambda: [os.close(fd) for fd in closed],
+            preexec_fn=set_up_streams,
             timeout=60,
         )
     assert proc.returncode == status
@@ -332,6 +372,31 @@ USAGE_ERRORS += [
     (["new", "7", "--format", "x" * 5000], "invalid choice: 'xxx"),
     (["new", "7" * 5000], "invalid choice: '777"),
     (["inspect", "--" + "x" * 5000], "unrecognized arguments: '--xxx"),
+    (["new", "7", "--at", "0" * 5000 + "9" * 20], "time out of range for version 7: '000"),
+    (["new", "7", "--at", "+" + "0" * 5000 + "99999-01-01"], "time out of range for version 7: '+000"),
+    (["new", "7", "--at", "1969-12-31T23:59:59.9999Z"], "'1969-12-31T23:59:59.9999Z' is before 1970"),
+    (["new", "7", "-n", "0" * 5000 + "9" * 20], "count out of range"),
+    (["new", "5", "--namespace", "0" * 5000 + LONG_DIGITS, "--name", "a"], "not a namespace"),
+    (
+        ["new", "5", "--namespace", "12345678901234567890123456789012", "--name", "a"],
+        "ambiguous namespace '12345678901234567890123456789012': as hex digits it is "
+        "12345678-9012-3456-7890-123456789012, as a decimal integer 0000009b-d30a-3c64-5943-dd1690a03a14",
+    ),
+]
+
+
+# Values argparse itself refuses are quoted by the command's one rule: cut short, quotes
+# and backslashes escaped, bytes that are not UTF-8 (kept by surrogateescape) as \xNN.
+USAGE_ERRORS += [
+    (["new", "7", "--format", "x'" * 2500], "invalid choice: 'x\\'x\\'x"),
+    (["new", "7", "--format", 'x"' * 2500], 'invalid choice: \'x"x"x'),
+    (["new", "7", "--format", "\\'\""], "invalid choice: '\\\\\\'\"' (choose from"),
+    (["inspect", "--layout", "a\udcffb"], "argument --layout: invalid choice: 'a\\xffb' (choose from"),
+    (["convert", "to-sql", "--v7", "--input-format", "\udcfe" * 5000], "invalid choice: '\\xfe\\xfe"),
+    (["new", "\udcff7"], "invalid choice: '\\xff7'"),
+    (["convert", "sideways\n", "--v7"], "invalid choice: 'sideways\\n'"),
+    (["inspect", "--json=\udcff"], "argument --json: ignored explicit argument '\\xff'"),
+    (["new", "5", "--na=\udcff" + "y" * 5000], "ambiguous option: '--na=\\xffyyy"),
 ]
 
 
@@ -345,6 +410,7 @@ def test_usage_errors_exit_2_with_the_usage_of_their_command(capsys, monkeypatch
     command = f"usage: corvane {argv[0]} [-h]" if argv else "usage: corvane [-h]"
     assert usage.startswith(command) and last.startswith("corvane: error: ") and message in last, err
     assert "Traceback" not in err and len(last) < 300  # a value of any length is quoted cut short
+    assert "\\udc" not in last  # bytes that are not UTF-8 are shown as \xNN
 
 
 def test_a_count_with_many_leading_zeros_is_its_value(capsys, monkeypatch):
@@ -365,3 +431,49 @@ def test_errors_through_python_m_have_no_traceback(argv, stdin, code):
     proc = child(*argv, stdin=stdin)
     assert proc.returncode == code
     assert "Traceback" not in proc.stderr and proc.stderr.strip().splitlines()[-1].startswith("corvane")
+
+
+# Each option of each command with a value it takes, and the input it reads.
+SQL_V6 = str(corvane.v6_to_sql_order(corvane.new_v6(1_000)))
+OPTION_CASES = {
+    "new": {
+        "-n": (["7", "--at", "5", "-n", "2"], None),
+        "--at": (["6", "--at", "5"], None),
+        "--sql": (["7", "--sql"], None),
+        "--format": (["4", "--format", "int"], None),
+        "--namespace": (["5", "--namespace", "url", "--name", "a"], None),
+        "--name": (["5", "--name", "a"], None),
+    },
+    "inspect": {
+        "--layout": (["--layout", "sql"], SQL_V6),
+        "--json": (["--json"], GOOD),
+        "--input-format": (["--input-format", "int"], str(SAMPLE_V7.int)),
+    },
+    "convert": {
+        "--v6": (["from-sql", "--v6"], SQL_V6),
+        "--v7": (["to-sql", "--v7"], GOOD),
+        "--param": (["to-sql", "--v7", "--param"], GOOD),
+        "--input-format": (["to-sql", "--v7", "--input-format", "canonical"], GOOD),
+    },
+}
+
+
+def options_of(command):
+    """The options the usage of `command` shows, -h aside."""
+    _, subparsers = build_parser()
+    return [option for option in re.findall(r"\[(--?[\w-]+)", subparsers[command].format_usage()) if option != "-h"]
+
+
+@pytest.mark.parametrize(
+    "command, option", [(command, option) for command in sorted(OPTION_CASES) for option in options_of(command)]
+)
+def test_a_trailing_double_dash_follows_any_option(capsys, monkeypatch, command, option):
+    # So that `corvane ... -- "$@"` runs with no arguments too.
+    arguments, stdin = OPTION_CASES[command][option]
+    argv = [command, *arguments]
+    code, lines, err = run(capsys, monkeypatch, *argv, stdin=stdin)
+    assert (code, err) == (0, "") and lines
+    code, after_dashes, err = run(capsys, monkeypatch, *argv, "--", stdin=stdin)
+    assert (code, err) == (0, "")
+    random = command == "new" and arguments[0] != "5"
+    assert len(after_dashes) == len(lines) if random else after_dashes == lines

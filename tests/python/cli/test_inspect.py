@@ -10,6 +10,7 @@ import corvane
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 from corvane.cli import times
 from corvane.cli.facts import LAYOUTS
+from corvane.cli.formatting import FORMATS
 from support.cli import CONVERSIONS, DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
 
 
@@ -169,6 +170,7 @@ TEXT_FORMS = [
     "URN:UUID:0190163D-8694-739B-AEA5-966C26F8AD91",
     str(SAMPLE_V7.int),
     "0" * 5 + str(SAMPLE_V7.int),
+    "0" * 4000 + str(SAMPLE_V7.int),  # zero padding up to the cap of a stdin line
     "  0190163d-8694-739b-aea5-966c26f8ad91 \t",
 ]
 
@@ -179,6 +181,35 @@ def test_every_text_form_is_read(capsys, monkeypatch, form):
     assert code == 0 and json.loads(lines[0])["uuid"] == str(SAMPLE_V7)
     code, lines, _ = run(capsys, monkeypatch, "convert", "to-sql", "--v7", stdin=form + "\n")
     assert code == 0 and lines == [str(corvane.v7_to_sql_order(SAMPLE_V7))]
+
+
+# Values at the edges of the printed forms, and the forms in which each prints as 32
+# decimal digits not starting with 0: hex digits and an integer at once.
+EDGE_VALUES = [
+    (uuid.UUID(int=0), set()),
+    (uuid.UUID(int=(1 << 128) - 1), set()),
+    (uuid.UUID(int=10**31 - 1), set()),
+    (uuid.UUID(int=10**31), {"int"}),
+    (uuid.UUID(int=10**32 - 1), {"int"}),
+    (uuid.UUID(int=10**32), set()),
+    (uuid.UUID("12345678-9012-4345-8789-012345678901"), {"hex"}),  # a v4 of decimal hex digits
+    (uuid.UUID("01234567-8901-4234-9678-901234567890"), set()),  # the same from 0: no int form
+]
+
+
+@pytest.mark.parametrize("fmt", sorted(FORMATS))
+@pytest.mark.parametrize("value, ambiguous", EDGE_VALUES, ids=lambda case: str(case) if case else "")
+def test_every_printed_form_reads_back(capsys, monkeypatch, fmt, value, ambiguous):
+    printed = bytes(FORMATS[fmt]()(value.bytes)).decode()
+    for given in ({"stdin": printed}, {"argv": [printed.strip()]}):
+        argv = ["inspect", "--json", "--input-format", fmt, *given.get("argv", [])]
+        code, lines, err = run(capsys, monkeypatch, *argv, stdin=given.get("stdin"))
+        assert (code, err) == (0, "") and json.loads(lines[0])["uuid"] == str(value)
+    code, lines, err = run(capsys, monkeypatch, "inspect", "--json", stdin=printed)
+    if fmt in ambiguous:
+        assert code == 1 and "line 1: ambiguous UUID" in err and f"--input-format {fmt}" in err
+    else:
+        assert (code, err) == (0, "") and json.loads(lines[0])["uuid"] == str(value)
 
 
 def test_uuids_may_follow_options(capsys, monkeypatch):

@@ -13,7 +13,7 @@ import pytest
 import corvane
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 from corvane.cli import minting, reorder, times
-from support.cli import DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
+from support.cli import CONVERSIONS, DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
 from support.facts import GREGORIAN_OFFSET
 
 PARSE_FORMAT = {
@@ -91,6 +91,14 @@ AT_CASES = [
     ("12345678", 12_345_678),  # eight digits that are no date: milliseconds
     ("20240501T120000Z", utc_millis(2024, 5, 1, 12)),  # a basic form with a time is no number
     ("+2024-05-01T12:00:00Z", utc_millis(2024, 5, 1, 12)),  # expanded year, four digits
+    # Numbers of any length and zero padding, converted without Python's digit limit.
+    ("0" * 5000 + "1714564800000", utc_millis(2024, 5, 1, 12)),
+    ("+" + "0" * 5000 + "2024-05-01T12:00:00Z", utc_millis(2024, 5, 1, 12)),
+    ("2024-05-01T12:00:00.123" + "9" * 5000 + "Z", utc_millis(2024, 5, 1, 12, 0, 0, 123)),
+    # The millisecond that holds the time, whatever the offset.
+    ("1970-01-01T00:00:00.0009Z", 0),
+    ("1970-01-01T01:00:00.000999+01:00", 0),
+    ("1969-12-31T23:00:00.9999-01:00", 999),
 ]
 
 
@@ -144,10 +152,12 @@ def test_version_limits_are_the_last_millisecond_of_each_time_field():
 
 
 @pytest.mark.parametrize("version, limit", [(6, V6_MAX_MILLIS), (7, V7_MAX_MILLIS)])
-def test_new_at_accepts_the_last_millisecond_of_each_version(capsys, monkeypatch, version, limit):
-    code, lines, _ = run(capsys, monkeypatch, "new", version, "--at", limit)
+@pytest.mark.parametrize("spelled", [str, lambda limit: times.iso_from_millis(limit)[:-1] + "999Z"])
+def test_new_at_accepts_the_last_millisecond_of_each_version(capsys, monkeypatch, version, limit, spelled):
+    # Its last microsecond too: a time is taken to the millisecond that holds it.
+    code, lines, err = run(capsys, monkeypatch, "new", version, "--at", spelled(limit))
     read = corvane.v6_unix_millis if version == 6 else corvane.v7_unix_millis
-    assert code == 0 and read(uuid.UUID(lines[0])) == limit
+    assert (code, err) == (0, "") and read(uuid.UUID(lines[0])) == limit
 
 
 def test_new_sql_output_converts_back_to_the_rfc_values_it_came_from(capsys, monkeypatch):
@@ -224,6 +234,45 @@ def test_every_output_form_reads_back_as_input(capsys, monkeypatch, fmt, version
     facts = [facts_from_text(line) for line in lines]
     assert [f["uuid"] for f in facts] == [str(PARSE_FORMAT[fmt](line)[0]) for line in printed]
     assert all(f["version"] == version and f["variant"] == "rfc9562" and f["rfc"] for f in facts)
+
+
+# Version 7 times of this span print as `int` with exactly 32 decimal digits, which
+# read as hex digits too: 10^31 <= millis << 80 < 10^32.
+INT_OF_32_DIGITS = [8_271_807, 10_000_000, 82_718_060]
+MINTED = [(4, False, None), (6, False, None), (6, True, None), (7, True, None)] + [
+    (7, sql, at) for sql in (False, True) for at in INT_OF_32_DIGITS
+]
+
+
+@pytest.mark.parametrize(
+    "fmt, version, sql, at, reader",
+    [
+        (fmt, *minted, reader)
+        for fmt in sorted(PARSE_FORMAT)
+        for minted in MINTED
+        for reader in ("inspect", "convert")
+        if not (reader == "convert" and minted[0] == 4)  # convert takes versions 6 and 7
+    ],
+)
+def test_every_output_form_reads_back_in_the_form_named(capsys, monkeypatch, fmt, version, sql, at, reader):
+    argv = ["new", version, "-n", 40, "--format", fmt] + (["--sql"] if sql else []) + (["--at", at] if at else [])
+    code, printed, _ = run(capsys, monkeypatch, *argv)
+    minted = [PARSE_FORMAT[fmt](line)[0] for line in printed]
+    if reader == "convert":
+        command = ["convert", "from-sql" if sql else "to-sql", f"--v{version}"]
+        convert = CONVERSIONS[version][2 if sql else 1]
+        expected = [str(convert(value)) for value in minted]
+    else:
+        command = ["inspect", "--layout", "sql" if sql else "rfc"]
+        expected = [str(value) for value in minted]
+    stdin = "\n".join(printed) + "\n"
+    code, lines, err = run(capsys, monkeypatch, *command, "--input-format", fmt, stdin=stdin)
+    assert (code, err) == (0, "")
+    assert [line.split()[0] for line in lines] == expected
+    if fmt == "int" and at is not None and not sql:
+        # Without the form named the same digits are refused, and the message names it.
+        code, lines, err = run(capsys, monkeypatch, *command, stdin=stdin)
+        assert (code, lines) == (1, []) and "line 1: ambiguous UUID" in err and "--input-format int" in err
 
 
 def v5_of_bytes(namespace, name):
