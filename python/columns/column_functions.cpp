@@ -185,30 +185,7 @@ bool check_version_and_layout(PyObject* version_slot, PyObject* layout_slot, std
 
 }  // namespace
 
-bool bind_native_exports(Error& error) noexcept {
-    PyObject* native = PyImport_ImportModule("corvane._native");
-    if (native == nullptr) {
-        error = Error::fetch();
-        return false;
-    }
-    PyObject* path = PyObject_GetAttrString(native, "__file__");
-    Py_DECREF(native);
-    if (path == nullptr) {
-        error = Error::fetch();
-        return false;
-    }
-    const char* utf8 = PyUnicode_AsUTF8AndSize(path, nullptr);
-    bool ok = utf8 != nullptr;
-    if (!ok) {
-        error = Error::fetch();
-    } else if (!(ok = resolve_native_exports(utf8, &exports))) {
-        Text message;
-        message.add("corvane._columns cannot find the C exports of the loaded corvane._native file ").add(utf8);
-        error = Error::deferred(PyExc_ImportError, std::move(message));
-    }
-    Py_DECREF(path);
-    return ok;
-}
+bool bind_native_exports(Error& error) noexcept { return find_native_exports(&exports, error); }
 
 PyObject* fill_v4(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PyObject* slots[1];

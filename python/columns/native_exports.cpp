@@ -1,5 +1,7 @@
 // Finding the exports in the already loaded module file: the only platform code of the
-// column module.
+// column module. The file is named to the system as the system named it to Python, bytes
+// in the filesystem encoding on POSIX and UTF-16 on Windows, so that any folder the
+// package is installed under will do, whether or not its name is valid UTF-8.
 #include "native_exports.hpp"
 
 #if defined(_WIN32)
@@ -44,22 +46,30 @@ bool find_all(Find find, NativeExports* out) noexcept {
            as_function(find("uuid_v7_to_rfc_order"), &out->v7_to_rfc_order);
 }
 
-}  // namespace
-
+// Whether the file named `path` (a str) is loaded and has the exports; false with
+// *failed set when `path` cannot be converted (a Python exception is then set).
 #if defined(_WIN32)
-bool resolve_native_exports(const char* path, NativeExports* out) noexcept {
-    wchar_t wide[32768];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, 32768) == 0) return false;
+bool resolve_loaded(PyObject* path, NativeExports* out, bool* failed) noexcept {
+    // Unpaired surrogates, which Windows allows in names, stay as they are in UTF-16.
+    wchar_t* wide = PyUnicode_AsWideCharString(path, nullptr);
+    *failed = wide == nullptr;
+    if (*failed) return false;
     // GetModuleHandle finds a loaded module only and takes no reference to it.
     HMODULE module = GetModuleHandleW(wide);
+    PyMem_Free(wide);
     if (module == nullptr) return false;
     return find_all([module](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); }, out);
 }
 #else
-bool resolve_native_exports(const char* path, NativeExports* out) noexcept {
+bool resolve_loaded(PyObject* path, NativeExports* out, bool* failed) noexcept {
+    // The bytes the name was decoded from, undecodable bytes included (surrogateescape).
+    PyObject* bytes = PyUnicode_EncodeFSDefault(path);
+    *failed = bytes == nullptr;
+    if (*failed) return false;
     // RTLD_NOLOAD finds the copy Python loaded and never maps a second one, whose counter
     // would be another.
-    void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+    void* handle = dlopen(PyBytes_AsString(bytes), RTLD_NOW | RTLD_NOLOAD);
+    Py_DECREF(bytes);
     if (handle == nullptr) return false;
     const bool found = find_all([handle](const char* name) { return dlsym(handle, name); }, out);
     // Python never unloads an extension module, so the pointers outlive this reference.
@@ -67,5 +77,32 @@ bool resolve_native_exports(const char* path, NativeExports* out) noexcept {
     return found;
 }
 #endif
+
+}  // namespace
+
+bool find_native_exports(NativeExports* out, py::Error& error) noexcept {
+    PyObject* native = PyImport_ImportModule("corvane._native");
+    if (native == nullptr) {
+        error = py::Error::fetch();
+        return false;
+    }
+    PyObject* path = PyObject_GetAttrString(native, "__file__");
+    Py_DECREF(native);
+    if (path == nullptr) {
+        error = py::Error::fetch();
+        return false;
+    }
+    bool failed = false;
+    const bool found = resolve_loaded(path, out, &failed);
+    if (!found) {
+        if (!failed) {
+            PyErr_Format(PyExc_ImportError,
+                         "corvane._columns cannot find the C exports of the loaded corvane._native file %R", path);
+        }
+        error = py::Error::fetch();
+    }
+    Py_DECREF(path);
+    return found;
+}
 
 }  // namespace corvane::columns

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "corvane.h"
+#include "native/errors.hpp"
 
 namespace corvane::columns {
 
@@ -17,9 +18,9 @@ struct NativeExports {
     decltype(&uuid_v7_to_rfc_order) v7_to_rfc_order = nullptr;
 };
 
-// Looks the exports up in the shared object at `path` (UTF-8), which must already be
-// loaded in this process: it is never loaded a second time. False when it is not loaded
-// or lacks one of them.
-[[nodiscard]] bool resolve_native_exports(const char* path, NativeExports* out) noexcept;
+// Imports corvane._native and looks the exports up in the file the process loaded it
+// from, which is never loaded a second time. False, with `error` set, when that fails
+// or the file lacks one of them.
+[[nodiscard]] bool find_native_exports(NativeExports* out, py::Error& error) noexcept;
 
 }  // namespace corvane::columns

@@ -3,8 +3,10 @@
 import ast
 import importlib.metadata
 import importlib.util
+import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import uuid
@@ -39,6 +41,47 @@ def test_submodules_are_reachable_after_a_plain_import():
     code = "import corvane, uuid; print(corvane.sqlserver.to_driver(uuid.UUID(int=1)))"
     result = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=True)
     assert result.stdout == f"{sqlserver.to_driver(uuid.UUID(int=1))}\n"
+
+
+# Imports the package from the folder sys.argv[1] names and prints whether it came from
+# there and whether the column fills mint from the module's one v7 counter.
+IMPORT_FROM_FOLDER = """
+import json, sys, uuid
+sys.path.insert(0, sys.argv[1])
+import corvane
+buffer = bytearray(32)
+values = [corvane.new_v7(5)]
+corvane.fill_v7(buffer, 5)
+values += [uuid.UUID(bytes=bytes(buffer[i : i + 16])) for i in (0, 16)] + [corvane.new_v7(5)]
+print(json.dumps([corvane._columns.__file__.startswith(sys.argv[1]), values == sorted(set(values))]))
+"""
+
+
+@pytest.mark.parametrize(
+    "name",
+    [
+        pytest.param("with spaces in it", id="spaces"),
+        pytest.param("caf\u00e9 \u4e16\u754c", id="non-ASCII"),
+        pytest.param(
+            os.fsdecode(b"not UTF-8 \xff\xfe"),
+            id="not-UTF-8",
+            marks=pytest.mark.posix("names are bytes on POSIX only; Windows names are UTF-16"),
+        ),
+    ],
+)
+def test_the_installed_package_imports_from_any_folder(tmp_path, name):
+    folder = tmp_path / name
+    try:
+        folder.mkdir()
+    except OSError as refused:  # macOS file systems take UTF-8 names only
+        pytest.skip(f"this file system refuses the name: {refused}")
+    shutil.copytree(os.path.dirname(corvane.__file__), folder / "corvane")
+    # A fresh interpreter, which names the folder in its argv as the system passes it.
+    proc = subprocess.run(
+        [sys.executable, "-c", IMPORT_FROM_FOLDER, folder], capture_output=True, text=True, timeout=60
+    )
+    assert (proc.returncode, proc.stderr) == (0, "")
+    assert json.loads(proc.stdout) == [True, True]
 
 
 def test_layout_members_go_wherever_a_layout_does():
