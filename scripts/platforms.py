@@ -113,7 +113,6 @@ def googletest(toolchain, key):
                 f"-DCMAKE_TOOLCHAIN_FILE={toolchain}",
                 "-DBUILD_GMOCK=OFF",
                 f"-DCMAKE_INSTALL_PREFIX={prefix}",
-                "-Wno-dev",
                 stdout=subprocess.DEVNULL,
             )
             run("cmake", "--build", work, "--target", "install", stdout=subprocess.DEVNULL)
@@ -181,20 +180,21 @@ def foreign_venv(python, version, venv, wheels, compile_with=None):
 # --- CPython from Debian's source --------------------------------------------------------------
 
 
-def cpython_source():
-    """The newest CPython 3.13 source that this release or a newer suite carries, unpacked
-    once (only upstream's tarball: Debian's patches fit its own layout, not a private prefix)."""
-    with locked("cpython-source"):
-        archive = debian.SourceArchive(os.path.join(CACHE, "apt-sources"))
-        existing = sorted(glob.glob(os.path.join(CACHE, "cpython-3.13.*-src", "Python")))
+def cpython_source(minor):
+    """The newest source of CPython minor ("3.13") that this release or a newer suite
+    carries, unpacked once (only upstream's tarball: Debian's patches fit its own layout,
+    not a private prefix)."""
+    with locked(f"cpython-{minor}-source"):
+        existing = sorted(glob.glob(os.path.join(CACHE, f"cpython-{minor}.*-src", "Python")))
         if existing:
             return existing[-1]
-        download = os.path.join(CACHE, "cpython-download")
+        archive = debian.SourceArchive(os.path.join(CACHE, "apt-sources"))
+        download = os.path.join(CACHE, f"cpython-{minor}-download")
         shutil.rmtree(download, ignore_errors=True)
-        upstream = archive.download("python3.13", download)
+        upstream = archive.download(f"python{minor}", download)
 
         def make(folder):
-            tarball = glob.glob(os.path.join(download, f"python3.13_{upstream}.orig.tar.*"))[0]
+            tarball = glob.glob(os.path.join(download, f"python{minor}_{upstream}.orig.tar.*"))[0]
             with tarfile.open(tarball) as source:
                 source.extractall(folder, filter="data")
             os.rename(glob.glob(os.path.join(folder, "Python-*"))[0], os.path.join(folder, "Python"))
@@ -257,7 +257,7 @@ def build_cpython(variant):
     """CPython 3.13, built once: "ft" without the interpreter lock, or "musl" with it, by
     musl-gcc, with ctypes and zlib over static libffi and zlib built the same way. Kept cheap:
     -O1, no PGO or LTO, no test modules, none of the modules the tests never import."""
-    source = cpython_source()
+    source = cpython_source("3.13")
     version = os.path.basename(os.path.dirname(source)).split("-")[1]
     flavour = "ft" if variant == "ft" else "musl-ffi-zlib"
 
@@ -561,10 +561,12 @@ def windows(target):
 
     python311, python313 = embedded("3.11"), embedded("3.13")
 
-    # The headers of CPython 3.13's source serve the stable ABI of 3.11 (Py_LIMITED_API
-    # selects it; abi3audit checks the wheel); python3.dll's import library is made from the
-    # DLL itself, whose exports forward to python3XY.dll.
-    source = cpython_source()
+    # CPython's headers with the Windows pyconfig.h, from the source of the version that
+    # runs CMake here (FindPython wants the two alike; Py_LIMITED_API selects the 3.11 stable
+    # ABI from any newer headers, and abi3audit checks the wheel). python3.dll's import
+    # library is made from the DLL itself, whose exports forward to python3XY.dll.
+    minor = output(HOST_PYTHON, "-c", "import sys; print('%d.%d' % sys.version_info[:2])").strip()
+    source = cpython_source(minor)
 
     def make_dev(dev):
         shutil.copytree(f"{source}/Include", f"{dev}/include")
@@ -584,7 +586,7 @@ def windows(target):
             f"{dev}/lib/libpython3.dll.a",
         )
 
-    dev = cached(f"cpython-windows-dev-{os.path.basename(os.path.dirname(source))}", make_dev)
+    dev = cached(f"cpython-windows-dev-{os.path.basename(os.path.dirname(source)).split('-')[1]}", make_dev)
     link(target.dir, "python-dev", dev)
 
     # The test tools' Windows wheels, and pip's own to install them with under wine; pip
