@@ -29,6 +29,42 @@ bool is_native_int64(const char* format, Py_ssize_t itemsize) noexcept {
     return format[0] != '\0' && std::strchr("qQlLnN", format[0]) != nullptr && format[1] == '\0';
 }
 
+// Plain numbers or bytes: an optional byte order and repeat count, then one integer,
+// floating-point, complex ('Z' and its float), char, bytes or pad code. Object and
+// pointer items, booleans, characters and structures are not plain.
+bool is_plain(const char* format) noexcept {
+    if (format == nullptr) return true;  // unsigned bytes
+    if (*format != '\0' && std::strchr("@=<>!", *format) != nullptr) ++format;
+    while (*format >= '0' && *format <= '9') ++format;
+    const char* codes = "bBhHiIlLqQnNefdgcsx";
+    if (*format == 'Z') {
+        ++format;
+        codes = "fdg";
+    }
+    return format[0] != '\0' && std::strchr(codes, format[0]) != nullptr && format[1] == '\0';
+}
+
+// A numpy datetime64 array has no buffer at all: its dtype is named, with what to pass
+// instead. False when obj is no such array.
+bool datetime_error(const char* name, PyObject* obj, Error& error) noexcept {
+    PyObject* dtype = PyObject_GetAttrString(obj, "dtype");
+    PyObject* kind = dtype != nullptr ? PyObject_GetAttrString(dtype, "kind") : nullptr;
+    const bool datetime = kind != nullptr && PyUnicode_Check(kind) && PyUnicode_CompareWithASCIIString(kind, "M") == 0;
+    PyErr_Clear();
+    if (datetime) {
+        Text message;
+        message.add("argument '").add(name).add("': numpy ");
+        py::append_printable(message, dtype);
+        message.add(
+            " has no buffer of Unix milliseconds; pass .astype('datetime64[ms]').view('int64'), which "
+            "takes each time to the millisecond that contains it");
+        error = Error::deferred(PyExc_TypeError, std::move(message));
+    }
+    Py_XDECREF(kind);
+    Py_XDECREF(dtype);
+    return datetime;
+}
+
 bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
     if (!PyObject_CheckBuffer(obj)) {
         error = argument_text(PyExc_TypeError, name, obj, "'", "' object does not support the buffer protocol");
@@ -54,6 +90,16 @@ bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, E
 
 bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
     if (!pin(buffer, name, obj, writable, error)) return false;
+    if (!is_plain(buffer.view().format)) {
+        Text message;
+        message.add("argument '")
+            .add(name)
+            .add("': expected a buffer of plain numbers or bytes, not format '")
+            .add(buffer.view().format)
+            .add("'");
+        error = Error::deferred(PyExc_TypeError, std::move(message));
+        return false;
+    }
     if (buffer.size() % 16 != 0) {
         error =
             Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
@@ -64,7 +110,12 @@ bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writa
 
 bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, bool writable,
                Error& error) noexcept {
-    if (!pin(buffer, name, obj, writable, error)) return false;
+    if (!pin(buffer, name, obj, writable, error)) {
+        // The exporter's own error stays unless a datetime64 array is to blame.
+        Error datetime;
+        if (PyObject_CheckBuffer(obj) && datetime_error(name, obj, datetime)) error = std::move(datetime);
+        return false;
+    }
     const Py_buffer& view = buffer.view();
     if (!is_native_int64(view.format, view.itemsize)) {
         Text message;
@@ -86,6 +137,17 @@ bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint6
             .add(" times for ")
             .add_decimal(rows)
             .add(" UUIDs");
+        error = Error::deferred(PyExc_ValueError, std::move(message));
+        return false;
+    }
+    return true;
+}
+
+bool pin_flags(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, Error& error) noexcept {
+    if (!pin(buffer, name, obj, false, error)) return false;
+    if (buffer.view().itemsize != 1 || buffer.size() != rows) {
+        Text message;
+        message.add("argument '").add(name).add("': expected one byte per row, ").add_decimal(rows).add(" in all");
         error = Error::deferred(PyExc_ValueError, std::move(message));
         return false;
     }

@@ -4,6 +4,12 @@
 #include "native/errors.hpp"
 #include "native/python.hpp"
 
+namespace corvane::py {
+
+extern const std::string_view kExtensionName = "corvane._columns";
+
+}  // namespace corvane::py
+
 namespace corvane::columns {
 
 namespace {
@@ -26,6 +32,8 @@ PyMethodDef functions[] = {
     CORVANE_FAST(fill_v7, "fill_v7(buffer, unix_millis=None)\n--\n\n"),
     CORVANE_FAST(fill_v6_times, "fill_v6_times(buffer, unix_millis)\n--\n\n"),
     CORVANE_FAST(fill_v7_times, "fill_v7_times(buffer, unix_millis)\n--\n\n"),
+    {"_fill_v6_at", as_cfunction(&fast_entry<&fill_v6_at>), kFast, "_fill_v6_at(buffer, unix_millis, valid)\n--\n\n"},
+    {"_fill_v7_at", as_cfunction(&fast_entry<&fill_v7_at>), kFast, "_fill_v7_at(buffer, unix_millis, valid)\n--\n\n"},
     {"_read_unix_millis", as_cfunction(&fast_entry<&read_unix_millis>), kFast,
      "_read_unix_millis(uuids, out, version)\n--\n\n"},
     {"_reorder", as_cfunction(&fast_entry<&reorder>), kFast, "_reorder(buffer, version, layout)\n--\n\n"},

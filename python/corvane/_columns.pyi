@@ -25,6 +25,12 @@ def fill_v7_times(buffer: Buffer, unix_millis: Buffer) -> None:
     64-bit integers, one per row); non-decreasing times give strictly increasing values."""
 
 # Helpers of corvane.arrow.
+def _fill_v6_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None) -> None:
+    """fill_v6_times over the rows whose byte in `valid` is not 0; the others stay zero."""
+
+def _fill_v7_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None) -> None:
+    """fill_v7_times over the rows whose byte in `valid` is not 0; the others stay zero."""
+
 def _read_unix_millis(uuids: Buffer, out: Buffer, version: SupportsIndex) -> None:
     """Writes the embedded Unix milliseconds of each RFC-order row of `uuids` into `out`."""
 

@@ -67,46 +67,70 @@ def v7_array(count: int, unix_millis: int | None = None) -> pa.ExtensionArray:
     return _uuid_array(data, count)
 
 
+# The most whole seconds whose milliseconds an int64 holds; later ones, and seconds before
+# 1970, are clamped to times that stay out of every version's range.
+_INT64_MAX = 2**63 - 1
+_SECONDS = (-1, _INT64_MAX // 1000)
+_PER_MILLI = {"us": 1000, "ns": 1_000_000}
+
+
 def _times_in_millis(times: pa.Array | pa.ChunkedArray) -> pa.Array:
-    """Int64 Unix milliseconds from an integer or timestamp column (timestamps of finer
-    units are truncated to their millisecond)."""
+    """Int64 Unix milliseconds from an integer or timestamp column. A time is taken to the
+    millisecond that contains it (floor): -1 µs is 1969-12-31T23:59:59.999999, before 1970.
+    A time out of int64 milliseconds becomes one the fills refuse in its row, as they
+    refuse every time out of range."""
     if isinstance(times, pa.ChunkedArray):
         times = times.combine_chunks()
     if not isinstance(times, pa.Array):
         raise TypeError(f"times must be a pyarrow Array or ChunkedArray, not {type(times).__name__}")
     if pa.types.is_timestamp(times.type):
-        return pc.cast(pc.cast(times, pa.timestamp("ms", tz=times.type.tz), safe=False), pa.int64())
+        raw = times.view(pa.int64())
+        unit = times.type.unit
+        if unit == "ms":
+            return raw
+        if unit == "s":
+            low, high = (pa.scalar(bound, pa.int64()) for bound in _SECONDS)
+            clamped = pc.min_element_wise(pc.max_element_wise(raw, low, skip_nulls=False), high, skip_nulls=False)
+            return pc.multiply(clamped, 1000)
+        per = _PER_MILLI[unit]
+        toward_zero = pc.divide(raw, per)
+        return pc.subtract(toward_zero, pc.cast(pc.less(raw, pc.multiply(toward_zero, per)), pa.int64()))
+    if pa.types.is_unsigned_integer(times.type):
+        return pc.cast(pc.min_element_wise(times, pa.scalar(_INT64_MAX, times.type), skip_nulls=False), pa.int64())
     if pa.types.is_integer(times.type):
         return pc.cast(times, pa.int64())
     raise TypeError(f"times must be an integer or timestamp column, not {times.type}")
 
 
-def _at(fill: Callable[[pa.Buffer, memoryview], None], times: pa.Array | pa.ChunkedArray) -> pa.ExtensionArray:
+def _at(
+    fill: Callable[[pa.Buffer, memoryview, memoryview | None], None], times: pa.Array | pa.ChunkedArray
+) -> pa.ExtensionArray:
     millis = _times_in_millis(times)
     count = len(millis)
-    validity = None
+    validity = flags = None
     if millis.null_count:
-        validity = pc.is_valid(millis).buffers()[1]
-        # A null row still takes a value (hidden under the null); it borrows a neighbour's
-        # time, so the times stay as ordered as the column's are.
-        millis = pc.fill_null(pc.fill_null_backward(pc.fill_null_forward(millis)), 0)
+        # Null rows take part in no rule about times and take no counter value; the fill
+        # leaves their 16 bytes zero.
+        valid = pc.is_valid(millis)
+        validity = valid.buffers()[1]
+        flags = memoryview(pc.cast(valid, pa.uint8()).buffers()[1])[:count]
     start = millis.offset * 8
     data = _rows(count)
-    fill(data, memoryview(millis.buffers()[1])[start : start + 8 * count].cast("q"))
+    fill(data, memoryview(millis.buffers()[1])[start : start + 8 * count].cast("q"), flags)
     return _uuid_array(data, count, validity)
 
 
 def v6_array_at(times: pa.Array | pa.ChunkedArray) -> pa.ExtensionArray:
-    """One version 6 UUID per row of `times` (int64 Unix milliseconds, or a timestamp of
+    """One version 6 UUID per row of `times` (integer Unix milliseconds, or a timestamp of
     any unit), each at its own row's time; null times give null UUIDs."""
-    return _at(_columns.fill_v6_times, times)
+    return _at(_columns._fill_v6_at, times)
 
 
 def v7_array_at(times: pa.Array | pa.ChunkedArray) -> pa.ExtensionArray:
-    """One version 7 UUID per row of `times` (int64 Unix milliseconds, or a timestamp of
+    """One version 7 UUID per row of `times` (integer Unix milliseconds, or a timestamp of
     any unit), each at its own row's time; null times give null UUIDs. Non-decreasing
     times give strictly increasing UUIDs."""
-    return _at(_columns.fill_v7_times, times)
+    return _at(_columns._fill_v7_at, times)
 
 
 def _storage(column: pa.Array | pa.ChunkedArray) -> pa.FixedSizeBinaryArray:

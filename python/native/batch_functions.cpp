@@ -18,9 +18,6 @@ namespace {
 constexpr const char* kBatch[] = {"count", "unix_millis"};
 constexpr const char* kFill[] = {"buffer", "unix_millis"};
 
-// A bytearray may hold more UUIDs than one count can name.
-constexpr std::uint64_t kMaxFillBytes = 16ULL * 0xFFFF'FFFFULL;
-
 // The batch buffer of new_v*_batch: count * 16 bytes, released on every path.
 class BatchBuffer {
 public:
@@ -71,11 +68,9 @@ bool bind_fill(const char* function, PyObject* const* args, Py_ssize_t nargs, Py
             Error::deferred(PyExc_ValueError, "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)");
         return false;
     }
-    if (length > kMaxFillBytes) {
-        error = Error::deferred(PyExc_ValueError, "buffer holds more UUIDs than one batch can mint (4294967295)");
-        return false;
-    }
-    if (!resolve_time(time, error)) return false;
+    // A bytearray may hold more UUIDs than one count can name; the core alone checks
+    // the v7 counter space, after the time.
+    if (!check_batch_count(length / 16, kMaxBatchCount, error) || !resolve_time(time, error)) return false;
     *count = static_cast<std::uint32_t>(length / 16);
     return true;
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/uuid_constants.hpp"
+
 namespace corvane::py {
 
 namespace {
@@ -167,6 +169,15 @@ bool to_u8(const char* name, PyObject* obj, std::uint8_t* out, Error& error) noe
     if (!to_bounded(name, obj, 256, &value, error)) return false;
     *out = static_cast<std::uint8_t>(value);
     return true;
+}
+
+bool to_layout(PyObject* obj, std::uint32_t* out, Error& error) noexcept {
+    if (!to_u32("layout", obj, out, error)) return false;
+    if (*out == kLayoutRfc || *out == kLayoutSql) return true;
+    Text message;
+    message.add("layout must be 1 (RFC 9562) or 2 (SQL Server), not ").add_decimal(*out);
+    error = Error::deferred(PyExc_ValueError, std::move(message));
+    return false;
 }
 
 }  // namespace corvane::py

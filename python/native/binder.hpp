@@ -31,5 +31,7 @@ inline constexpr std::uint8_t kMaxParams = 3;
 [[nodiscard]] bool to_u64(const char* name, PyObject* obj, std::uint64_t* out, Error& error) noexcept;
 [[nodiscard]] bool to_u32(const char* name, PyObject* obj, std::uint32_t* out, Error& error) noexcept;
 [[nodiscard]] bool to_u8(const char* name, PyObject* obj, std::uint8_t* out, Error& error) noexcept;
+// A `layout` argument: converted as to_u32 does, then a ValueError for any code but 1 and 2.
+[[nodiscard]] bool to_layout(PyObject* obj, std::uint32_t* out, Error& error) noexcept;
 
 }  // namespace corvane::py

@@ -39,12 +39,17 @@ void append_utf8_lossy(Text& out, PyObject* str) noexcept {
 }
 
 PyObject* make_internal_failure_type() noexcept {
-    return PyErr_NewExceptionWithDoc(
-        "corvane._native.InternalFailure",
-        "Signals an internal failure of corvane._native: a condition that correct operation\n"
-        "never meets. Like SystemExit it derives from BaseException, not Exception, so that\n"
-        "ordinary handlers let it pass and it typically ends the interpreter.",
-        PyExc_BaseException, nullptr);
+    Text name;
+    name.add(kExtensionName).add(".InternalFailure");
+    Text doc;
+    doc.add("Signals an internal failure of ")
+        .add(kExtensionName)
+        .add(
+            ": a condition that correct operation\n"
+            "never meets. Like SystemExit it derives from BaseException, not Exception, so that\n"
+            "ordinary handlers let it pass and it typically ends the interpreter.");
+    if (!name.ok() || !doc.ok()) return PyErr_NoMemory();
+    return PyErr_NewExceptionWithDoc(name.data(), doc.data(), PyExc_BaseException, nullptr);
 }
 
 }  // namespace
@@ -242,7 +247,8 @@ Error cast_error(PyObject* obj, const char* target) noexcept {
 }
 
 void fatal(std::string_view what) noexcept {
-    std::fprintf(stderr, "corvane._native: fatal internal failure: %.*s\n", static_cast<int>(what.size()), what.data());
+    std::fprintf(stderr, "%.*s: fatal internal failure: %.*s\n", static_cast<int>(kExtensionName.size()),
+                 kExtensionName.data(), static_cast<int>(what.size()), what.data());
     std::fflush(stderr);
     std::abort();
 }

@@ -73,6 +73,10 @@ void append_type_qualname(Text& out, PyObject* obj) noexcept;
 // "'<type>' object cannot be cast as '<target>'".
 Error cast_error(PyObject* obj, const char* target) noexcept;
 
+// The extension these files are linked into, "corvane._native" or "corvane._columns":
+// each defines it, and names its internal-failure type and fatal notices after it.
+extern const std::string_view kExtensionName;
+
 // Ends the process with a one-line notice on standard error.
 [[noreturn]] void fatal(std::string_view what) noexcept;
 

@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "core/uuid_constants.hpp"
+
 namespace corvane::py {
 
 namespace {
@@ -10,6 +12,7 @@ namespace {
 constexpr std::string_view kV6Range = "unix_millis does not fit the 60-bit v6 timestamp field";
 constexpr std::string_view kV7Range = "unix_millis must be non-negative and fit within 48 bits";
 constexpr std::string_view kCountTooLarge = kCountTooLargeText;
+constexpr std::string_view kCountPast32Bits = "buffer holds more UUIDs than one batch can mint (4294967295)";
 
 // The random-source message names the core operation, as a C caller knows it.
 constexpr std::string_view random_failure(Minting op) noexcept {
@@ -40,6 +43,12 @@ Error generation_error(Minting op, Status status) noexcept {
         case Status::BufferTooShort: break;
     }
     return Error::internal("a core generator returned a status it cannot return for this call");
+}
+
+bool check_batch_count(std::uint64_t count, std::uint64_t limit, Error& error) noexcept {
+    if (count <= limit) return true;
+    error = Error::deferred(PyExc_ValueError, limit == kMaxV7Batch ? kCountTooLarge : kCountPast32Bits);
+    return false;
 }
 
 }  // namespace corvane::py

@@ -18,4 +18,11 @@ enum class Minting : std::uint8_t { V4, V6, V7, V6Batch, V7Batch };
 // short buffer, which the module never passes) is an internal failure.
 Error generation_error(Minting op, Status status) noexcept;
 
+// The most UUIDs one batch can be asked for: its count is 32 bits.
+inline constexpr std::uint64_t kMaxBatchCount = 0xFFFF'FFFF;
+
+// False, with the ValueError that names the limit, when `count` UUIDs are more than
+// `limit` (kMaxBatchCount, or kMaxV7Batch for the v7 counter space).
+[[nodiscard]] bool check_batch_count(std::uint64_t count, std::uint64_t limit, Error& error) noexcept;
+
 }  // namespace corvane::py

@@ -26,12 +26,7 @@ bool read_layout(PyObject* slot, std::uint32_t* layout, Error& error) noexcept {
         *layout = kLayoutRfc;
         return true;
     }
-    if (!to_u32("layout", slot, layout, error)) return false;
-    if (*layout == kLayoutRfc || *layout == kLayoutSql) return true;
-    Text message;
-    message.add("layout must be 1 (RFC 9562) or 2 (SQL Server), not ").add_decimal(*layout);
-    error = Error::deferred(PyExc_ValueError, std::move(message));
-    return false;
+    return to_layout(slot, layout, error);
 }
 
 PyObject* new_int(std::uint64_t value, Error& error) noexcept {

@@ -12,6 +12,8 @@
 
 namespace corvane::py {
 
+extern const std::string_view kExtensionName = "corvane._native";
+
 namespace {
 
 constexpr int kFast = METH_FASTCALL | METH_KEYWORDS;
