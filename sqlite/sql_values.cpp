@@ -28,9 +28,7 @@ ValueDescription describe(sqlite3_value* value) noexcept {
             break;
         case SQLITE_FLOAT: sqlite3_snprintf(sizeof d.text, d.text, "%!.15g", sqlite3_value_double(value)); break;
         case SQLITE_TEXT: sqlite3_snprintf(sizeof d.text, d.text, "text"); break;
-        case SQLITE_BLOB:
-            sqlite3_snprintf(sizeof d.text, d.text, "a BLOB of %d bytes", sqlite3_value_bytes(value));
-            break;
+        case SQLITE_BLOB: sqlite3_snprintf(sizeof d.text, d.text, "a %d-byte BLOB", sqlite3_value_bytes(value)); break;
         default: sqlite3_snprintf(sizeof d.text, d.text, "NULL"); break;
     }
     return d;

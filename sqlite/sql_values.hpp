@@ -21,7 +21,7 @@ private:
 };
 
 // A short description of what an argument holds, for the "not ..." end of an error: the
-// number itself, "text" or "a BLOB of n bytes".
+// number itself, "text" or "a 15-byte BLOB".
 struct ValueDescription {
     char text[48];
 };

@@ -1,0 +1,60 @@
+"""Each test that takes `db` (or `connect`) runs once per SQLite library: apsw's, and the
+sqlite3 module's where it can load extensions (skipped with the reason elsewhere)."""
+
+import os
+import shutil
+import sqlite3
+
+import pytest
+
+from corvane import sqlite as corvane_sqlite
+from support.integration import integration_import
+from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, open_sqlite3
+
+
+@pytest.fixture(scope="session")
+def apsw():
+    return integration_import("apsw")
+
+
+@pytest.fixture(scope="session")
+def sql_errors(apsw):
+    """What either library raises for an SQL error."""
+    return (apsw.Error, sqlite3.Error)
+
+
+@pytest.fixture(scope="session")
+def sqlite3_extension(tmp_path_factory):
+    """The file the sqlite3 module loads. This process loads the extension into apsw's
+    SQLite too, and a process may load one file into one SQLite library only: the sqlite3
+    module loads a copy. corvane.sqlite.load itself is tested in a fresh interpreter."""
+    original = corvane_sqlite.path()
+    copy = tmp_path_factory.mktemp("sqlite3-module") / os.path.basename(original)
+    shutil.copyfile(original, copy)
+    return str(copy)
+
+
+@pytest.fixture(params=["apsw", "sqlite3"])
+def connect(request, apsw):
+    """Opens connections of the parametrized library with the extension loaded, and
+    closes them all after the test."""
+    if request.param == "sqlite3" and not SQLITE3_LOADS:
+        pytest.skip(f"{SQLITE3_CANNOT_LOAD} (Connection.enable_load_extension is missing)")
+    opened = []
+
+    def open_connection():
+        if request.param == "apsw":
+            connection = open_apsw(apsw)
+        else:
+            connection = open_sqlite3(request.getfixturevalue("sqlite3_extension"))
+        opened.append(connection)
+        return connection
+
+    yield open_connection
+    for connection in opened:
+        connection.close()
+
+
+@pytest.fixture
+def db(connect):
+    return connect()

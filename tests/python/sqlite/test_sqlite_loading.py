@@ -1,0 +1,157 @@
+"""Loading the extension: corvane.sqlite.load into apsw's and Python's SQLite, the
+sqlite3 shell's .load by path alone, the file's one export, and a load that lasts as long
+as the process."""
+
+import os
+import shutil
+import sqlite3
+import subprocess
+import sys
+import uuid
+
+import pytest
+
+from corvane import sqlite as corvane_sqlite
+from support.integration import integration_import, require
+from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, query, scalar
+from support.subprocesses import run_function
+from support.uuid_fields import v7_counter
+
+T = 1_700_000_000_000
+ENTRY_POINT = "sqlite3_corvanesqlite_init"
+
+
+def test_load_leaves_extension_loading_off(apsw, sql_errors):
+    connection = open_apsw(apsw)
+    try:
+        assert scalar(connection, "SELECT uuid_version(uuid7())") == 7
+        with pytest.raises(sql_errors, match="not authorized"):
+            query(connection, "SELECT load_extension(?)", (corvane_sqlite.path(),))
+        with pytest.raises(sql_errors):
+            connection.load_extension(corvane_sqlite.path())
+    finally:
+        connection.close()
+
+
+def test_load_refuses_what_is_no_connection():
+    with pytest.raises(TypeError, match="expected a sqlite3 or apsw connection, not str"):
+        corvane_sqlite.load(":memory:")
+
+
+@pytest.mark.skipif(SQLITE3_LOADS, reason="this Python's sqlite3 module can load extensions")
+def test_a_sqlite3_module_without_extension_loading_says_what_to_do():
+    connection = sqlite3.connect(":memory:")
+    try:
+        with pytest.raises(sqlite3.NotSupportedError) as caught:
+            corvane_sqlite.load(connection)
+    finally:
+        connection.close()
+    message = str(caught.value)
+    assert message.startswith(SQLITE3_CANNOT_LOAD)
+    assert "pip install apsw" in message and "--enable-loadable-sqlite-extensions" in message
+
+
+def load_into_sqlite3():
+    """In a fresh interpreter: what a connection of the sqlite3 module gets from load."""
+    connection = sqlite3.connect(":memory:")
+    corvane_sqlite.load(connection)
+    version = connection.execute("SELECT uuid_version(uuid7())").fetchone()[0]
+    try:
+        connection.load_extension(corvane_sqlite.path())
+        still_on = True
+    except sqlite3.OperationalError:
+        still_on = False
+    connection.close()
+    return [version, still_on]
+
+
+@pytest.mark.skipif(not SQLITE3_LOADS, reason=SQLITE3_CANNOT_LOAD)
+def test_load_into_the_sqlite3_module():
+    assert run_function(load_into_sqlite3) == [7, False]
+
+
+def load_into_two_libraries(copy):
+    """In a fresh interpreter: apsw's SQLite first, then the sqlite3 module's, which must
+    take a copy of the file."""
+    import apsw
+
+    first = apsw.Connection(":memory:")
+    corvane_sqlite.load(first)
+    second = sqlite3.connect(":memory:")
+    try:
+        corvane_sqlite.load(second)
+        refused = ""
+    except sqlite3.OperationalError as error:
+        refused = str(error)
+    second.enable_load_extension(True)
+    second.load_extension(copy)
+    values = [scalar(first, "SELECT uuid_version(uuid7())"), scalar(second, "SELECT uuid_version(uuid7())")]
+    return [refused, values]
+
+
+@pytest.mark.skipif(not SQLITE3_LOADS, reason=SQLITE3_CANNOT_LOAD)
+def test_a_second_sqlite_library_of_the_process_loads_a_copy(apsw, sqlite3_extension):
+    refused, values = run_function(load_into_two_libraries, sqlite3_extension)
+    assert "corvane_sqlite is already loaded into another SQLite library of this process" in refused
+    assert values == [7, 7]
+
+
+def mint_across_connections():
+    """In a fresh interpreter: one v7 value on each of two connections, the first closed
+    before the second opens, so no connection holds the file in between."""
+    apsw = integration_import("apsw")
+    counters = []
+    for _ in range(2):
+        connection = open_apsw(apsw)
+        counters.append(v7_counter(uuid.UUID(bytes=scalar(connection, "SELECT uuid7(?)", (T,)))))
+        connection.close()
+    return counters
+
+
+def test_the_counter_outlives_the_connections(apsw):
+    first, second = run_function(mint_across_connections)
+    assert second == first + 1
+
+
+SHELL_SCRIPT = f"""
+CREATE TABLE events (id BLOB PRIMARY KEY DEFAULT (uuid7()), seq INTEGER) WITHOUT ROWID;
+INSERT INTO events (seq) VALUES (1), (2), (3);
+INSERT INTO events VALUES (uuid7({T}), 4);
+SELECT group_concat(seq) FROM (SELECT seq FROM events ORDER BY id);
+SELECT seq FROM events WHERE id BETWEEN uuid7_min({T}) AND uuid7_max({T});
+SELECT uuid_str(uuid5('6ba7b810-9dad-11d1-80b4-00c04fd430c8', 'example.com'));
+SELECT uuid_str(uuid_to_rfc_order(uuid_to_sql_order(uuid7_min({T}))));
+SELECT count(DISTINCT value) FROM uuid7_series(1000);
+SELECT uuid7('soon');
+"""
+SHELL_OUTPUT = [
+    "4,1,2,3",
+    "4",
+    str(uuid.uuid5(uuid.NAMESPACE_DNS, "example.com")),
+    "018bcfe5-6800-7000-8000-000000000000",
+    "1000",
+]
+
+
+@pytest.mark.parametrize("by", ["file", "stem"])
+def test_the_sqlite3_shell_loads_the_file_by_path_alone(by):
+    shell = shutil.which("sqlite3")
+    if shell is None:
+        require("the sqlite3 shell is not installed (Debian: apt-get install sqlite3)")
+    path = corvane_sqlite.path()
+    # Given no suffix, SQLite adds the platform's own.
+    loaded = path if by == "file" else os.path.splitext(path)[0]
+    script = f".load {loaded}\n{SHELL_SCRIPT}"
+    result = subprocess.run([shell, ":memory:"], input=script, capture_output=True, text=True, timeout=60)
+    assert result.stdout.splitlines() == SHELL_OUTPUT, result.stderr
+    assert "uuid7: unix_ms must be an integer from 0 to 281474976710655, not text" in result.stderr
+
+
+@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads an ELF file's dynamic symbols with nm")
+def test_the_file_exports_its_entry_point_alone():
+    nm = shutil.which("nm")
+    if nm is None:
+        require("nm is not installed (Debian: binutils)")
+    listing = subprocess.run([nm, "-D", "--defined-only", corvane_sqlite.path()], capture_output=True, text=True)
+    names = {line.split()[-1].split("@")[0] for line in listing.stdout.splitlines() if " A " not in line}
+    assert names == {ENTRY_POINT}, listing.stdout
