@@ -3,7 +3,8 @@
 
 A file's role comes from its name: the C library (libcorvane.so, corvane.dll,
 libcorvane.dylib) exports the names in tests/abi/exports.txt; the module _native those and
-PyInit__native; the module _columns only PyInit__columns. In ELF files every export
+PyInit__native; the module _columns only PyInit__columns; the SQLite extension
+corvane_sqlite only its entry point, sqlite3_corvanesqlite_init. In ELF files every export
 carries the version node CORVANE_<major> and the library references no Python symbol; a
 DLL imports only from the system, the C runtime and (a module) python3.dll; Mach-O files
 are read from the export trie dyld reads. With --needed, an ELF file may need only the
@@ -41,6 +42,8 @@ def role(path):
         return documented_exports() | {"PyInit__native"}, True
     if name.startswith(("_columns.", "corvane._columns.")):
         return {"PyInit__columns"}, True
+    if name.startswith("corvane_sqlite."):
+        return {"sqlite3_corvanesqlite_init"}, False
     if re.match(r"(lib)?corvane\.(so|dll|dylib)", name):
         return documented_exports(), False
     sys.exit(f"{path}: not a binary corvane ships")
