@@ -8,7 +8,7 @@ import io
 import os
 import sys
 from collections.abc import Iterator
-from typing import BinaryIO, Protocol, TextIO
+from typing import Protocol, TextIO
 
 from .exit_status import DataError
 
@@ -69,12 +69,12 @@ class Input(Protocol):
 class _Stdin:
     """Stdin's binary layer, its failures named."""
 
-    def __init__(self, stream: BinaryIO) -> None:
+    def __init__(self, stream: Input) -> None:
         self._stream = stream
 
     def read1(self, size: int, /) -> bytes:
         with _reading():
-            return self._stream.read1(size)  # type: ignore[attr-defined]
+            return self._stream.read1(size)
 
     def readline(self, size: int, /) -> bytes:
         with _reading():
@@ -111,7 +111,7 @@ def binary_stdin() -> tuple[Input, bool]:
     stream = sys.stdin
     if stream is None:
         raise DataError("standard input is closed")
-    buffer: BinaryIO | None = getattr(stream, "buffer", None)
+    buffer: Input | None = getattr(stream, "buffer", None)
     if buffer is None:  # a replaced sys.stdin that holds text only
         with _reading():
             buffer = io.BytesIO(stream.read().encode("utf-8", "surrogateescape"))
