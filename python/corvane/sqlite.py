@@ -13,8 +13,9 @@ connection of Python's ``sqlite3`` module or of apsw.
     )
 
 Every connection that calls the SQL functions loads the extension once. Elsewhere (the
-``sqlite3`` shell, C), load the file that ``path()`` names: SQLite finds its entry point
-from the file name. docs/sqlite.md lists the SQL functions.
+``sqlite3`` shell, C), load the file that ``path()`` names, which ``python -m
+corvane.sqlite`` prints: SQLite finds its entry point from the file name. docs/sqlite.md
+lists the SQL functions.
 
 The extension carries its own copy of corvane's core, and so its own v7 counter, shared
 by every connection in the process that loaded it but not with this package's functions
@@ -66,3 +67,8 @@ def load(connection: object) -> None:
         load_extension(file)
     finally:
         enable(False)
+
+
+if __name__ == "__main__":
+    # `python -m corvane.sqlite` prints the path, for the shell: .load $(python -m corvane.sqlite)
+    print(path())
