@@ -48,8 +48,9 @@ names, one value each, in order). A name is hashed as the bytes given.
 
 --at takes Unix milliseconds (1714564800000) or ISO 8601 (2024-05-01T12:00:00Z,
 2024-05-01T14:00+02:00, 2024-05-01, +10889-08-02T05:31:50.655Z); a time without an
-offset is UTC. A bare number is milliseconds; one ISO 8601 also reads as a date
-(2024, 2024122, 20240501) is refused as ambiguous.
+offset is UTC, and a time is taken to the millisecond that holds it (rounded down). A
+bare number is milliseconds; one ISO 8601 also reads as a date (2024, 2024122,
+20240501) is refused as ambiguous.
 
 formats:
   canonical  0190163d-8694-739b-aea5-966c26f8ad91
