@@ -57,29 +57,17 @@ def build_wheel(name, row, setup, folder):
         # The build runs in the builder's own CMake and scikit-build-core rather than an
         # isolated environment, for which pip would fetch tools of the target.
         env = dict(os.environ, _PYTHON_HOST_PLATFORM=setup.host_platform) if setup.host_platform else None
-        platforms.run(
-            *setup.builder,
-            "-m",
-            "pip",
-            "wheel",
-            "-q",
-            "--no-deps",
-            "--no-build-isolation",
-            "-w",
-            folder,
-            ROOT,
-            f"-Cbuild-dir={os.path.join(ROOT, 'build', 'targets', name, 'wheel-build')}",
-            *setup.wheel_settings,
-            env=env,
-        )
+        platforms.run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} -Cbuild-dir={} {}", setup.builder,
+                      folder, ROOT, os.path.join(ROOT, "build", "targets", name, "wheel-build"), setup.wheel_settings,
+                      env=env)  # fmt: skip
     wheels = [path for path in glob.glob(f"{folder}/corvane-*.whl") if row["wheel"] in os.path.basename(path)]
     if len(wheels) != 1:
         raise SystemExit(f"{folder} holds no single {row['wheel']} wheel: {os.listdir(folder)}")
     wheel = wheels[0]
     if "-abi3-" in wheel:
-        platforms.run("abi3audit", "--strict", "--summary", wheel)
+        platforms.run("abi3audit --strict --summary {}", wheel)
     if "linux" in row["wheel"] and "musl" not in row["wheel"]:
-        report = platforms.output("auditwheel", "show", wheel)
+        report = platforms.output("auditwheel show {}", wheel)
         print(report)
         if 'consistent with the following platform tag: "manylinux_' not in " ".join(report.split()):
             raise SystemExit(f"{wheel} fits no manylinux platform tag")
@@ -117,7 +105,7 @@ def run_row(name):
         env = dict(os.environ, **setup.env, CORVANE_TARGET=name)
         if "preset" in row:
             step(name, f"cmake --workflow --preset {row['preset']}")
-            platforms.run("cmake", "--workflow", "--preset", row["preset"], env=env, cwd=ROOT)
+            platforms.run("cmake --workflow --preset {}", row["preset"], env=env, cwd=ROOT)
         wheel = None
         if "wheel" in row:
             step(name, "wheel")
@@ -126,22 +114,19 @@ def run_row(name):
         if binaries:
             step(name, "exports of every shipped binary")
             needed = [f"--needed={library}" for library in row.get("needed", [])]
-            platforms.run(sys.executable, os.path.join(ROOT, "tests", "abi", "check_exports.py"), *needed, *binaries)
+            platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/tests/abi/check_exports.py", needed, binaries)
         for interpreter in setup.interpreters:
             step(name, f"install into {interpreter.name}")
             python = interpreter.install(wheel)
             # From the repository root, as the suite runs: corvane must come from the environment.
-            platforms.run(
-                *python, "-c", "import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))", cwd=ROOT
-            )
+            platforms.run("{} -c {}", python, "import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))",
+                          cwd=ROOT)  # fmt: skip
             suite_env = dict(env)
             if setup.interposer and os.path.exists(setup.interposer):
                 suite_env["CORVANE_INTERPOSE"] = setup.interposer
             for suite in row["newest_suites"] if interpreter.newest else row["suites"]:
                 step(name, f"{suite} in {interpreter.name}")
-                platforms.run(
-                    *python, "-m", "pytest", "-q", "-p", "no:cacheprovider", "-rs", suite, env=suite_env, cwd=ROOT
-                )
+                platforms.run("{} -m pytest -q -p no:cacheprovider -rs {}", python, suite, env=suite_env, cwd=ROOT)
         step(name, "passed")
     finally:
         if setup.stop:
