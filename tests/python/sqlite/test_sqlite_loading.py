@@ -133,11 +133,30 @@ SHELL_OUTPUT = [
 ]
 
 
+def elf_platform(path):
+    """The machine and the dynamic loader of a 64-bit ELF executable: a shell can load the
+    extension built for this interpreter only where both are this interpreter's."""
+    with open(path, "rb") as executable:
+        image = executable.read()
+    if image[:5] != b"\x7fELF\x02":
+        return None
+    order = "little" if image[5] == 1 else "big"
+    machine = int.from_bytes(image[18:20], order)
+    headers, size, count = (int.from_bytes(image[a:b], order) for a, b in ((32, 40), (54, 56), (56, 58)))
+    for header in range(headers, headers + size * count, size):
+        if int.from_bytes(image[header : header + 4], order) == 3:  # PT_INTERP
+            start, length = (int.from_bytes(image[header + a : header + a + 8], order) for a in (8, 32))
+            return machine, image[start : start + length].rstrip(b"\x00").decode()
+    return machine, None
+
+
 @pytest.mark.parametrize("by", ["file", "stem"])
 def test_the_sqlite3_shell_loads_the_file_by_path_alone(by):
     shell = shutil.which("sqlite3")
     if shell is None:
         require("the sqlite3 shell is not installed (Debian: apt-get install sqlite3)")
+    if sys.platform.startswith("linux") and elf_platform(shell) != elf_platform("/proc/self/exe"):
+        pytest.skip(f"the sqlite3 shell on PATH ({shell}) is built for another machine or C library than this Python")
     path = corvane_sqlite.path()
     # Given no suffix, SQLite adds the platform's own.
     loaded = path if by == "file" else os.path.splitext(path)[0]
