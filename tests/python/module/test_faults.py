@@ -43,11 +43,12 @@ def test_module_and_c_exports_make_the_same_values_from_the_same_bytes(run_inter
 
 
 def test_an_unreadable_clock_is_an_internal_failure(run_interposed):
-    results, name, direct, given, too_many, bad_length = run_interposed(
+    results, names, direct, given, too_many, bad_length = run_interposed(
         faults.outcomes_without_a_clock, CORVANE_TEST_CLOCK="fail"
     )
     assert all(r == ["InternalFailure", "the realtime clock could not be read", False] for r in results), results
-    assert name == "corvane._native.InternalFailure" and direct
+    # One type per extension, each named after it.
+    assert names == ["corvane._columns.InternalFailure", "corvane._native.InternalFailure"] and direct
     assert given == ["ok", "42"]
     # Checks that come before the clock still win.
     assert too_many[0] == "ValueError" and bad_length[0] == "ValueError"

@@ -6,13 +6,16 @@ import uuid
 
 import pytest
 
-from corvane import _native as n
+from corvane import _columns as columns, _native as n
 from support.facts import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
 from support.uuid_fields import v7_counter
 
 V6_RANGE = "unix_millis does not fit the 60-bit v6 timestamp field"
 V7_RANGE = "unix_millis must be non-negative and fit within 48 bits"
 COUNT_TOO_LARGE = "batch count exceeds the 26-bit counter space (67108864 per call)"
+LAST_MILLI_WRAP = (
+    "unix_millis is the last v7 millisecond, which leaves no room to carry the counter wrap this batch crosses"
+)
 NOT_WHOLE = "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)"
 
 
@@ -181,18 +184,32 @@ def test_oversized_fill_buffers():
     assert info.value.args == (V7_RANGE,)
 
 
-def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap():
+def column_fill_v7(count, unix_millis):
+    buffer = bytearray(16 * count)
+    columns.fill_v7(buffer, unix_millis)
+    return [uuid.UUID(bytes=bytes(buffer[i : i + 16])) for i in range(0, len(buffer), 16)]
+
+
+@pytest.mark.parametrize(
+    "batch, message",
+    [
+        (n.new_v7_batch, V7_RANGE),
+        # The column fills name the real cause: the time fits, but has no next millisecond.
+        (column_fill_v7, LAST_MILLI_WRAP),
+    ],
+)
+def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap(batch, message):
     # Move the counter so that the next batch would cross the 26-bit wrap.
     position = v7_counter(n.new_v7(1))
     to_wrap = (1 << 26) - 1 - position  # values left before the field wraps to 0
     if to_wrap > 1:
         n.fill_v7_bytes(bytearray(16 * (to_wrap - 1)), 1)
     with pytest.raises(ValueError) as info:
-        n.new_v7_batch(3, V7_LIMIT - 1)
-    assert info.value.args == (V7_RANGE,)
+        batch(3, V7_LIMIT - 1)
+    assert info.value.args == (message,)
     # The three reserved values stay used: the next value's field is two past the wrap.
     assert v7_counter(n.new_v7(1)) == 2
-    ok = n.new_v7_batch(3, V7_LIMIT - 1)
+    ok = batch(3, V7_LIMIT - 1)
     assert all(a < b for a, b in zip(ok, ok[1:]))
 
 

@@ -8,7 +8,9 @@ import uuid
 import pytest
 
 import corvane
+from support.facts import V7_LIMIT
 from support.integration import integration_import
+from support.uuid_fields import v7_counter
 
 pytestmark = pytest.mark.dataframes
 
@@ -25,6 +27,8 @@ def arrow(pa):
 
 
 AT = 1_700_000_000_000
+V7_LAST = V7_LIMIT - 1
+NEGATIVE = "must be non-negative and fit within 48 bits"
 
 
 def uuids(column):
@@ -77,8 +81,16 @@ def test_null_times_give_null_uuids_and_the_rest_stay_ordered(pa, arrow):
         column = make(times)
         assert column.is_null().to_pylist() == [True, False, True, False, False, True]
         assert read(column).cast(pa.int64()).to_pylist() == [None, AT, None, AT, AT + 2, None]
+        # Nothing is minted for a null row.
+        data = column.storage.buffers()[1].to_pybytes()
+        assert [data[16 * i : 16 * i + 16] for i in (0, 2, 5)] == [bytes(16)] * 3
+    before = corvane.new_v7(AT)
     valid = [v for v in uuids(arrow.v7_array_at(times)) if v is not None]
     assert valid == sorted(valid) and len(set(valid)) == 3
+    assert (v7_counter(corvane.new_v7(AT)) - v7_counter(before)) % (1 << 26) == 4
+    # A null follows no time: after the last millisecond it is no repeat of it.
+    last = arrow.v7_array_at(pa.array([None, V7_LAST, None]))
+    assert arrow.v7_timestamps(last).cast(pa.int64()).to_pylist() == [None, V7_LAST, None]
 
 
 def test_a_sliced_times_column_is_read_from_its_offset(pa, arrow):
@@ -98,10 +110,11 @@ def test_timestamps_are_utc_milliseconds_of_each_row(pa, arrow):
 @pytest.mark.parametrize("version, one", [(7, corvane.v7_to_sql_order), (6, corvane.v6_to_sql_order)])
 def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
     to_sql, from_sql = getattr(arrow, f"v{version}_to_sql_order"), getattr(arrow, f"v{version}_from_sql_order")
-    column = arrow.v7_array(50).slice(10, 30) if version == 7 else arrow.v6_array(30)
+    with_nulls = pa.array([None if i % 4 == 1 else i for i in range(50)])
+    column = arrow.v7_array(50).take(with_nulls).slice(10, 30) if version == 7 else arrow.v6_array(50).take(with_nulls)
     moved = to_sql(column)
     assert moved.type == pa.uuid()
-    assert uuids(moved) == [one(v) for v in uuids(column)]
+    assert uuids(moved) == [one(v) if v is not None else None for v in uuids(column)]
     assert from_sql(moved).equals(column)
     # A plain fixed_size_binary(16) column keeps its type.
     assert to_sql(column.storage).type == pa.binary(16)
@@ -121,6 +134,29 @@ def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
             "times must be a pyarrow Array or ChunkedArray, not list",
         ),
         (lambda pa, arrow: arrow.v7_array_at(pa.array([AT, -1])), ValueError, r"unix_millis\[1\] must be non-negative"),
+        # A time is taken to the millisecond that contains it: a fraction before 1970 is
+        # before 1970.
+        (lambda pa, arrow: arrow.v7_array_at(pa.array([0, -1], pa.timestamp("us"))), ValueError, r"\[1\] " + NEGATIVE),
+        (lambda pa, arrow: arrow.v6_array_at(pa.array([-1], pa.timestamp("ns"))), ValueError, r"\[0\] must be non-neg"),
+        # Seconds whose milliseconds overflow 64 bits, either way.
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([AT // 1000, 18446744073709552], pa.timestamp("s"))),
+            ValueError,
+            r"\[1\] " + NEGATIVE,
+        ),
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([-(2**63)], pa.timestamp("s"))),
+            ValueError,
+            r"\[0\] " + NEGATIVE,
+        ),
+        # Null rows take part in no rule: a null neither breaks a repeat nor takes a bad time.
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([V7_LAST, None, V7_LAST])),
+            ValueError,
+            r"unix_millis\[2\] repeats the last v7 millisecond",
+        ),
+        (lambda pa, arrow: arrow.v7_array_at(pa.array([None, -5])), ValueError, r"unix_millis\[1\] " + NEGATIVE),
+        (lambda pa, arrow: arrow.v7_array(1 << 32), ValueError, r"26-bit counter space \(67108864 per call\)"),
         (lambda pa, arrow: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
         (
             lambda pa, arrow: arrow.v7_array(1, 1 << 48),

@@ -110,7 +110,23 @@ def big_endian_times():
     return numpy().array([AT] * ROWS, dtype=">i8")
 
 
+def fortran_ordered_rows():
+    return numpy().zeros((ROWS, 16), dtype="uint8", order="F")
+
+
+def closed_mmap():
+    mapped = mmap.mmap(-1, 16 * ROWS)
+    mapped.close()
+    return mapped
+
+
+def unreserved(size):
+    """A writable mapping that takes memory only where it is written."""
+    return mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | getattr(mmap, "MAP_NORESERVE", 0x4000))
+
+
 V7_LAST = V7_LIMIT - 1
+NOT_C_CONTIGUOUS = "argument 'buffer': the buffer is not C-contiguous"
 
 # (function, buffer, times or single time, exception, message): each is refused before a
 # byte is written or a counter value taken.
@@ -124,13 +140,36 @@ BAD_INPUTS = [
         TypeError,
         "argument 'buffer': 'list' object does not support the buffer protocol",
     ),
+    (corvane.fill_v6, lambda: memoryview(bytearray(128))[::2], AT, ValueError, NOT_C_CONTIGUOUS),
+    # Fortran order is contiguous too, but its rows are not 16 bytes in a row.
+    *[
+        pytest.param(fill, fortran_ordered_rows, arg, ValueError, NOT_C_CONTIGUOUS, marks=pytest.mark.dataframes)
+        for fill, arg in (
+            (corvane.fill_v4, None),
+            (corvane.fill_v6, AT),
+            (corvane.fill_v7, AT),
+            (corvane.fill_v6_times, times([AT] * ROWS)),
+            (corvane.fill_v7_times, times([AT] * ROWS)),
+        )
+    ],
     (
-        corvane.fill_v6,
-        lambda: memoryview(bytearray(128))[::2],
-        AT,
-        ValueError,
-        "argument 'buffer': the buffer is not C-contiguous",
+        corvane.fill_v4,
+        lambda: (ctypes.c_void_p * 2)(),
+        None,
+        TypeError,
+        "argument 'buffer': expected a buffer of plain numbers or bytes, not format '<P'",
     ),
+    pytest.param(
+        corvane.fill_v7,
+        lambda: numpy().empty(2, dtype=object),
+        AT,
+        TypeError,
+        "not format 'O'",
+        marks=pytest.mark.dataframes,
+    ),
+    # An exporter that fails, so that only a call holding the interpreter lock gets through.
+    (corvane.fill_v7, closed_mmap, AT, ValueError, "mmap closed or invalid"),
+    (corvane.fill_v7_times, lambda: bytearray(64), closed_mmap, ValueError, "mmap closed or invalid"),
     (corvane.fill_v7, lambda: bytearray(65), AT, ValueError, "buffer length must be a multiple of 16"),
     (
         corvane.fill_v7_times,
@@ -179,6 +218,22 @@ BAD_INPUTS = [
         marks=pytest.mark.dataframes,
     ),
     (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        lambda: (ctypes.c_int64.__ctype_be__ * ROWS)(*[AT] * ROWS),
+        TypeError,
+        "not format '>q'",
+    ),
+    pytest.param(
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        lambda: numpy().array([AT] * ROWS, dtype="datetime64[ms]"),
+        TypeError,
+        r"^argument 'unix_millis': numpy datetime64\[ms\] has no buffer of Unix milliseconds; "
+        r"pass \.astype\('datetime64\[ms\]'\)\.view\('int64'\)",
+        marks=pytest.mark.dataframes,
+    ),
+    (
         corvane.fill_v6_times,
         lambda: bytearray(64),
         [AT] * 4,
@@ -221,6 +276,13 @@ BAD_INPUTS = [
         r"unix_millis\[2\] repeats the last v7 millisecond, which leaves no room to carry a counter wrap",
     ),
     (
+        corvane.fill_v7_times,
+        lambda: bytearray(64),
+        times([V7_LAST, V7_LAST, AT, AT]),
+        ValueError,
+        r"unix_millis\[1\] repeats the last v7 millisecond",
+    ),
+    (
         corvane.fill_v6_times,
         lambda: bytearray(64),
         times([AT, V6_MAX_MILLIS + 1, AT, AT], "Q"),
@@ -247,6 +309,14 @@ BAD_INPUTS = [
         AT,
         ValueError,
         r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+    ),
+    pytest.param(
+        corvane.fill_v7,
+        lambda: unreserved(16 << 32),
+        AT,
+        ValueError,
+        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+        marks=pytest.mark.posix("a 64 GiB mapping that reserves no memory (MAP_NORESERVE)"),
     ),
 ]
 
@@ -277,12 +347,13 @@ def test_bad_inputs_are_refused_before_anything_moves(fill, make_buffer, arg, er
 
 
 def writable_front(buffer):
-    """The first bytes of a writable contiguous buffer, to see that nothing was written."""
+    """The first bytes of a writable C-contiguous buffer of bytes, to see that nothing was
+    written."""
     try:
         view = memoryview(buffer)
-    except TypeError:
+    except (TypeError, ValueError):  # no buffer, or a closed one
         return None
-    if view.readonly or not view.contiguous:
+    if view.readonly or not view.c_contiguous or view.format != "B":
         return None
     return view.cast("B")[:64]
 
@@ -293,10 +364,45 @@ def test_read_only_mmap_is_refused():
             corvane.fill_v7(mapped, AT)
 
 
-def test_times_sharing_memory_with_the_buffer_are_refused():
-    buffer = bytearray(64)
-    with pytest.raises(ValueError, match="^unix_millis and buffer share memory$"):
-        corvane.fill_v7_times(buffer, memoryview(buffer)[:32].cast("q"))
+@pytest.fixture
+def mapped_twice(tmp_path):
+    """A file's first page mapped twice: the same bytes at two addresses."""
+    with open(tmp_path / "page", "w+b") as f:
+        f.truncate(4096)
+        with mmap.mmap(f.fileno(), 4096) as first, mmap.mmap(f.fileno(), 4096) as second:
+            yield first, second
+
+
+# (times' offset, the output's offset, times read through the second mapping, refused):
+# 4 rows (64 bytes) and their 4 times (32 bytes). Times that share a byte with the output
+# are refused, those that only touch it are not, and a second mapping of the output's
+# own bytes, which no address check sees, is read before anything is written.
+SHARING = {
+    "same start": (0, 0, False, True),
+    "from below": (0, 16, False, True),
+    "inside": (16, 0, False, True),
+    "from inside past the end": (48, 0, False, True),
+    "right after": (64, 0, False, False),
+    "right before": (0, 32, False, False),
+    "second mapping of the same bytes": (0, 0, True, False),
+}
+
+
+@pytest.mark.parametrize("times_at, out_at, second, refused", SHARING.values(), ids=SHARING)
+def test_times_are_refused_where_they_share_bytes_with_the_buffer(mapped_twice, times_at, out_at, second, refused):
+    first, other = mapped_twice
+    millis = [AT + 3, AT, AT + 1, AT + 2]
+    unix_millis = memoryview(other if second else first)[times_at : times_at + 32].cast("q")
+    unix_millis[:] = times(millis)
+    buffer = memoryview(first)[out_at : out_at + 64]
+    if refused:
+        with pytest.raises(ValueError, match="^unix_millis and buffer share memory$"):
+            corvane.fill_v7_times(buffer, unix_millis)
+    else:
+        corvane.fill_v7_times(buffer, unix_millis)
+        assert [corvane.v7_unix_millis(v) for v in rows_of(buffer)] == millis
+    buffer.release()
+    unix_millis.release()
 
 
 def test_a_pinned_bytearray_cannot_be_resized_meanwhile():

@@ -74,6 +74,8 @@ CLOCK_CALLS = {
     "new_v7_batch(1)": lambda: n.new_v7_batch(1),
     "fill_v6_bytes(16 bytes)": lambda: n.fill_v6_bytes(bytearray(16)),
     "fill_v7_bytes(0 bytes)": lambda: n.fill_v7_bytes(bytearray()),
+    "fill_v6(16 bytes)": lambda: columns.fill_v6(bytearray(16)),
+    "fill_v7(0 bytes)": lambda: columns.fill_v7(bytearray()),
 }
 
 
@@ -192,11 +194,10 @@ def outcomes_without_a_clock():
             call()
         except BaseException as e:
             types.add(type(e))
-    (kind,) = types
     return [
         results,
-        kind.__module__ + "." + kind.__qualname__,
-        kind.__bases__ == (BaseException,),
+        sorted(kind.__module__ + "." + kind.__qualname__ for kind in types),
+        all(kind.__bases__ == (BaseException,) for kind in types),
         outcome(lambda: n.v7_unix_millis(n.new_v7(42))),
         outcome(lambda: n.new_v7_batch(n.MAX_V7_BATCH + 1)),
         outcome(lambda: n.fill_v7_bytes(bytearray(15))),
