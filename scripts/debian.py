@@ -78,6 +78,8 @@ class SourceArchive:
             "-oDir::State::status=/var/lib/dpkg/status",
             # As root apt would hand the download to its own user, who cannot write here.
             "-oAPT::Sandbox::User=root",
+            # A mirror that serves a snapshot holds Release files past their Valid-Until date.
+            "-oAcquire::Check-Valid-Until=false",
         ]
         self.updated = False
 

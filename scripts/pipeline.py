@@ -219,7 +219,12 @@ def main():
         for name in arguments:
             run_row(name)
         return
-    sys.exit(0 if run_all(list(ROWS)) else 1)
+    try:
+        passed = run_all(list(ROWS))
+    except KeyboardInterrupt:
+        print("interrupted: every row was stopped", file=sys.stderr)
+        sys.exit(130)
+    sys.exit(0 if passed else 1)
 
 
 if __name__ == "__main__":
