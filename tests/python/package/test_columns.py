@@ -110,8 +110,35 @@ def big_endian_times():
     return numpy().array([AT] * ROWS, dtype=">i8")
 
 
+class PyBuffer(ctypes.Structure):
+    """CPython's Py_buffer, which the stable ABI fixes."""
+
+    _fields_ = [
+        ("buf", ctypes.c_void_p),
+        ("obj", ctypes.c_void_p),
+        ("len", ctypes.c_ssize_t),
+        ("itemsize", ctypes.c_ssize_t),
+        ("readonly", ctypes.c_int),
+        ("ndim", ctypes.c_int),
+        ("format", ctypes.c_char_p),
+        ("shape", ctypes.POINTER(ctypes.c_ssize_t)),
+        ("strides", ctypes.POINTER(ctypes.c_ssize_t)),
+        ("suboffsets", ctypes.c_void_p),
+        ("internal", ctypes.c_void_p),
+    ]
+
+
+FORTRAN_MEMORY = (ctypes.c_uint8 * (16 * ROWS))()
+
+
 def fortran_ordered_rows():
-    return numpy().zeros((ROWS, 16), dtype="uint8", order="F")
+    """A writable (ROWS, 16) byte array in Fortran order, as numpy's order="F" makes it,
+    with no numpy: contiguous, but its rows are not 16 bytes in a row."""
+    shape, strides = (ctypes.c_ssize_t * 2)(ROWS, 16), (ctypes.c_ssize_t * 2)(1, ROWS)
+    view = PyBuffer(ctypes.addressof(FORTRAN_MEMORY), None, 16 * ROWS, 1, 0, 2, b"B", shape, strides)
+    from_buffer = ctypes.pythonapi.PyMemoryView_FromBuffer
+    from_buffer.argtypes, from_buffer.restype = [ctypes.POINTER(PyBuffer)], ctypes.py_object
+    return from_buffer(ctypes.byref(view))  # a memoryview with its own copy of shape and strides
 
 
 def closed_mmap():
@@ -141,9 +168,8 @@ BAD_INPUTS = [
         "argument 'buffer': 'list' object does not support the buffer protocol",
     ),
     (corvane.fill_v6, lambda: memoryview(bytearray(128))[::2], AT, ValueError, NOT_C_CONTIGUOUS),
-    # Fortran order is contiguous too, but its rows are not 16 bytes in a row.
     *[
-        pytest.param(fill, fortran_ordered_rows, arg, ValueError, NOT_C_CONTIGUOUS, marks=pytest.mark.dataframes)
+        (fill, fortran_ordered_rows, arg, ValueError, NOT_C_CONTIGUOUS)
         for fill, arg in (
             (corvane.fill_v4, None),
             (corvane.fill_v6, AT),
@@ -392,17 +418,18 @@ SHARING = {
 def test_times_are_refused_where_they_share_bytes_with_the_buffer(mapped_twice, times_at, out_at, second, refused):
     first, other = mapped_twice
     millis = [AT + 3, AT, AT + 1, AT + 2]
-    unix_millis = memoryview(other if second else first)[times_at : times_at + 32].cast("q")
-    unix_millis[:] = times(millis)
-    buffer = memoryview(first)[out_at : out_at + 64]
-    if refused:
-        with pytest.raises(ValueError, match="^unix_millis and buffer share memory$"):
+    # Released on every path, so that the mappings can close.
+    with (
+        memoryview(other if second else first)[times_at : times_at + 32].cast("q") as unix_millis,
+        memoryview(first)[out_at : out_at + 64] as buffer,
+    ):
+        unix_millis[:] = times(millis)
+        if refused:
+            with pytest.raises(ValueError, match="^unix_millis and buffer share memory$"):
+                corvane.fill_v7_times(buffer, unix_millis)
+        else:
             corvane.fill_v7_times(buffer, unix_millis)
-    else:
-        corvane.fill_v7_times(buffer, unix_millis)
-        assert [corvane.v7_unix_millis(v) for v in rows_of(buffer)] == millis
-    buffer.release()
-    unix_millis.release()
+            assert [corvane.v7_unix_millis(v) for v in rows_of(buffer)] == millis
 
 
 def test_a_pinned_bytearray_cannot_be_resized_meanwhile():
