@@ -63,14 +63,14 @@ print(json.dumps([corvane._columns.__file__.startswith(sys.argv[1]), values == s
         pytest.param("with spaces in it", id="spaces"),
         pytest.param("caf\u00e9 \u4e16\u754c", id="non-ASCII"),
         pytest.param(
-            os.fsdecode(b"not UTF-8 \xff\xfe"),
+            b"not UTF-8 \xff\xfe",
             id="not-UTF-8",
             marks=pytest.mark.posix("names are bytes on POSIX only; Windows names are UTF-16"),
         ),
     ],
 )
 def test_the_installed_package_imports_from_any_folder(tmp_path, name):
-    folder = tmp_path / name
+    folder = tmp_path / os.fsdecode(name)  # decoded here: Windows refuses those bytes when collecting
     try:
         folder.mkdir()
     except OSError as refused:  # macOS file systems take UTF-8 names only
