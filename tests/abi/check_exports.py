@@ -92,9 +92,11 @@ def check_elf(path, expected, module, needed):
 
 def check_pe(path, expected, module, needed):
     headers = run(tool("x86_64-w64-mingw32-objdump", "llvm-objdump"), "-p", path)
-    # The names follow the line "[Ordinal/Name Pointer] Table", one "[ n] name" a line.
-    table = re.search(r"^\[Ordinal/Name Pointer\] Table\n((?:[ \t]+\[ *\d+\] .+\n?)*)", headers, re.MULTILINE)
-    found = set(re.findall(r"\] (\S+)", table.group(1))) if table else set()
+    # The names follow the line "[Ordinal/Name Pointer] Table", up to a blank line: one
+    # "[ n] name" a line, or "[ n] +base[ m]  hint name" from binutils 2.42 on.
+    table = re.search(r"^\[Ordinal/Name Pointer\] Table.*\n((?:.+\n?)*)", headers, re.MULTILINE)
+    rows = table.group(1).splitlines() if table else []
+    found = {row.split()[-1] for row in rows if re.match(r"\s*\[\s*\d+\]", row)}
     allowed = WINDOWS_SYSTEM_DLLS | ({"python3.dll"} if module else set())
     imports = {dll.lower() for dll in re.findall(r"DLL Name: (\S+)", headers)}
     problems = [f"imports from {dll}; allowed: {sorted(allowed)}" for dll in sorted(imports - allowed)]
