@@ -31,8 +31,8 @@ _FILE_NAME = {"win32": "corvane_sqlite.dll", "darwin": "corvane_sqlite.dylib"}.g
 
 
 def path() -> str:
-    """The path of the extension's file, installed beside this module."""
-    file = os.path.join(os.path.dirname(os.path.abspath(__file__)), _FILE_NAME)
+    """The path of the extension's file, installed in the package's folder sqlite_extension."""
+    file = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sqlite_extension", _FILE_NAME)
     if not os.path.exists(file):
         raise FileNotFoundError(
             f"{file} is missing: this corvane was built where SQLite's sqlite3ext.h was not found; "
