@@ -27,6 +27,7 @@ cases=(
   "-DCORVANE_BUILD_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON|apt-get install libgtest-dev."
   "-DCORVANE_BUILD_TESTS=ON -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_OpenSSL=ON|apt-get install libgtest-dev libssl-dev."
   "-DCORVANE_BUILD_BENCH=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON|apt-get install libbenchmark-dev."
+  "-DCORVANE_BUILD_SQLITE=ON -DCORVANE_SQLITE_INCLUDE_DIR=$work/no-sqlite-headers|apt-get install libsqlite3-dev, or set CORVANE_SQLITE_INCLUDE_DIR"
 )
 version=$("$cmake_bin" --version | awk 'NR == 1 { print $3 }')
 if [ "$(printf '%s\n' 3.26 "$version" | sort -V | head -n 1)" != 3.26 ]; then
