@@ -1,7 +1,7 @@
 # Types of the extension module corvane._columns: fills of any writable, C-contiguous
-# buffer (numpy arrays of any dtype, memoryview, array.array, mmap, pyarrow's mutable
-# buffers, bytearray) whose byte length is a multiple of 16. Every parameter may be
-# passed by position or by keyword.
+# buffer of plain numbers or bytes (numpy arrays of numeric dtypes, memoryview,
+# array.array, mmap, pyarrow's mutable buffers, bytearray) whose byte length is a
+# multiple of 16. Every parameter may be passed by position or by keyword.
 from typing import SupportsIndex
 
 from typing_extensions import Buffer
