@@ -114,6 +114,16 @@ def zig_cache():
     return {"ZIG_GLOBAL_CACHE_DIR": os.path.join(CACHE, "zig-" + output("{} -m ziglang version", HOST_PYTHON).strip())}
 
 
+def sqlite_headers(target_dir):
+    """sqlite3.h and sqlite3ext.h, plain C that serves every target, from Debian's
+    libsqlite3-dev, alone in a folder of the row's (a cross build must not search the host's
+    /usr/include); returns the CMake setting that names it."""
+    folder = os.path.join(target_dir, "sqlite-include")
+    for header in ("sqlite3.h", "sqlite3ext.h"):
+        link(folder, header, f"/usr/include/{header}")
+    return f"-Ccmake.define.CORVANE_SQLITE_INCLUDE_DIR={folder}"
+
+
 def googletest(toolchain, key):
     """GoogleTest built for another target from the sources Debian's libgtest-dev ships,
     once per version; returns its install prefix."""
@@ -329,7 +339,7 @@ def aarch64(target):
     # _PYTHON_HOST_PLATFORM gives it its platform tag.
     toolchain = os.path.join(ROOT, "cmake", "toolchains", "aarch64-linux-gnu.cmake")
     return Setup(
-        wheel_settings=[f"-Ccmake.define.CMAKE_TOOLCHAIN_FILE={toolchain}",
+        wheel_settings=[f"-Ccmake.define.CMAKE_TOOLCHAIN_FILE={toolchain}", sqlite_headers(target.dir),
                         f"-Ccmake.define.CORVANE_AARCH64_SYSROOT={sysroot}",
                         f"-Ccmake.define.Python_INCLUDE_DIR={sysroot}/usr/include/{python}"],
         host_platform="linux-aarch64",
@@ -372,12 +382,13 @@ def musl(target):
     link(target.dir, "googletest", googletest(toolchain, "musl"))
     prefix = build_cpython("musl")
     headers = glob.glob(f"{prefix}/include/python3.*")[0]
+    sqlite = sqlite_headers(target.dir)
 
     def build_wheel(folder):
-        run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} -Cbuild-dir={}/wheel-build "
+        run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} -Cbuild-dir={}/wheel-build {} "
             "-Ccmake.define.CMAKE_TOOLCHAIN_FILE={} -Ccmake.define.CMAKE_FIND_ROOT_PATH={} "
             "-Ccmake.define.Python_EXECUTABLE={}/bin/python3 -Ccmake.define.Python_INCLUDE_DIR={}",
-            HOST_PYTHON, folder, ROOT, target.dir, toolchain, prefix, prefix, headers)  # fmt: skip
+            HOST_PYTHON, folder, ROOT, target.dir, sqlite, toolchain, prefix, prefix, headers)  # fmt: skip
         # auditwheel cannot repair a musl wheel on a glibc host: the export check (musl's libc
         # the only library needed) checks what it would, and the tag is set here.
         built = glob.glob(f"{folder}/corvane-*-linux_x86_64.whl")[0]
@@ -401,6 +412,7 @@ def macos(target):
     shared = os.path.join(ROOT, "build", "targets", "macos")
     link(shared, "python", prefix)
     link(shared, "python-include", glob.glob(f"{prefix}/include/python3.*")[0])
+    sqlite_headers(shared)
     return Setup(env=zig_cache())
 
 
@@ -476,7 +488,7 @@ def windows(target):
 
     return Setup(
         env={"WINEPREFIX": prefix, "WINEDEBUG": "-all"},
-        wheel_settings=[f"-Ccmake.define.CMAKE_TOOLCHAIN_FILE={toolchain}",
+        wheel_settings=[f"-Ccmake.define.CMAKE_TOOLCHAIN_FILE={toolchain}", sqlite_headers(target.dir),
                         f"-Ccmake.define.Python_INCLUDE_DIR={dev}/include",
                         f"-Ccmake.define.Python_SABI_LIBRARY={dev}/lib/libpython3.dll.a"],
         host_platform="win-amd64",
