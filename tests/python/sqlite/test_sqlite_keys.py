@@ -2,6 +2,7 @@
 time ranges searched through the key by bounds, the functions' flags as SQLite enforces
 them, several connections minting on several threads, and uuid7_series."""
 
+import re
 import threading
 import uuid
 
@@ -38,7 +39,8 @@ def test_a_time_range_is_a_search_on_the_key_by_bounds(db):
         db.execute("INSERT INTO events VALUES (uuid7(?), ?)", (time, seq))
     bounded = "SELECT seq FROM events WHERE id BETWEEN uuid7_min(?) AND uuid7_max(?) ORDER BY seq"
     plan = " ".join(str(row[-1]) for row in query(db, "EXPLAIN QUERY PLAN " + bounded, (T, T)))
-    assert "SEARCH events USING PRIMARY KEY (id>? AND id<?)" in plan, plan
+    # SQLite before 3.36 wrote "SEARCH TABLE events".
+    assert re.search(r"SEARCH (TABLE )?events USING PRIMARY KEY \(id>\? AND id<\?\)", plan), plan
     for first, last in ((T, T), (T + 3, T + 11), (T - 5, T), (T + 19, T + 40), (T + 20, T + 30)):
         expected = [seq for seq, time in enumerate(times) if first <= time <= last]
         assert [seq for (seq,) in query(db, bounded, (first, last))] == expected, (first, last)
