@@ -15,8 +15,8 @@ from support.sqlite_connections import query, scalar
 from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
-# Property tests share the test's one connection among their examples.
-EXAMPLES = settings(max_examples=60, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
+# Property tests share the test's one connection among their examples; the profile sets their number.
+EXAMPLES = settings(deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 
 
 def as_uuid(blob):
