@@ -29,6 +29,10 @@ else
   [ "$(readlink "$libdir/libcorvane.so")" = libcorvane.so.0 ] || { echo "libcorvane.so does not link to the SONAME" >&2; exit 1; }
   run() { LD_LIBRARY_PATH=$libdir "${emulator[@]}" "$1"; }
 fi
+# The SQLite extension, where the build made it (CORVANE_BUILD_SQLITE), beside the library.
+for extension in "$build_dir"/sqlite/corvane_sqlite.{so,dll,dylib}; do
+  [ ! -e "$extension" ] || installed+=("$libdir/$(basename "$extension")")
+done
 for f in "$prefix/include/corvane.h" "${installed[@]}" "$libdir/pkgconfig/corvane.pc" \
          "$libdir/cmake/corvane/corvaneConfig.cmake"; do
   [ -e "$f" ] || { echo "missing after install: $f" >&2; exit 1; }
