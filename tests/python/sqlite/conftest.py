@@ -3,13 +3,12 @@ sqlite3 module's where it can load extensions (skipped with the reason elsewhere
 
 import os
 import shutil
-import sqlite3
 
 import pytest
 
 from corvane import sqlite as corvane_sqlite
 from support.integration import integration_import
-from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, open_sqlite3
+from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, open_sqlite3, sqlite3
 
 
 @pytest.fixture(scope="session")
@@ -20,7 +19,7 @@ def apsw():
 @pytest.fixture(scope="session")
 def sql_errors(apsw):
     """What either library raises for an SQL error."""
-    return (apsw.Error, sqlite3.Error)
+    return (apsw.Error, sqlite3.Error) if sqlite3 else (apsw.Error,)
 
 
 @pytest.fixture(scope="session")

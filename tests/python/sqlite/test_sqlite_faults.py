@@ -36,11 +36,12 @@ def rows_until_failure(db, sql):
 def with_faults():
     """In a fresh interpreter under the injector: each case's rows and error, then what
     the clock's failure gives."""
+    import importlib
+
     from support import faults
-    from support.integration import integration_import
     from support.sqlite_connections import open_apsw, scalar
 
-    db = open_apsw(integration_import("apsw"))
+    db = open_apsw(importlib.import_module("apsw"))
     scalar(db, "SELECT uuid7(1)")  # seeds the counter before any read is made to fail
     results = {}
     for name, (sql, first_failing) in RANDOM_CASES.items():
@@ -55,7 +56,8 @@ def with_faults():
     return results
 
 
-def test_failed_random_source_and_clock_are_sql_errors(run_interposed):
+def test_failed_random_source_and_clock_are_sql_errors(run_interposed, apsw):
+    # apsw is asked for here, where a missing one skips (or fails where the row requires it).
     results = run_interposed(with_faults)
     assert results == {
         "uuid7(5)": [0, f"uuid7: {EIO_TEXT}"],

@@ -4,7 +4,6 @@ as the process."""
 
 import os
 import shutil
-import sqlite3
 import subprocess
 import sys
 import uuid
@@ -13,7 +12,7 @@ import pytest
 
 from corvane import sqlite as corvane_sqlite
 from support.integration import integration_import, require
-from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, query, scalar
+from support.sqlite_connections import NO_SQLITE3, SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, query, scalar, sqlite3
 from support.subprocesses import run_function
 from support.uuid_fields import v7_counter
 
@@ -39,6 +38,7 @@ def test_load_refuses_what_is_no_connection():
 
 
 @pytest.mark.skipif(SQLITE3_LOADS, reason="this Python's sqlite3 module can load extensions")
+@pytest.mark.skipif(sqlite3 is None, reason=NO_SQLITE3)
 def test_a_sqlite3_module_without_extension_loading_says_what_to_do():
     connection = sqlite3.connect(":memory:")
     try:

@@ -2,12 +2,16 @@
 tests (tests/python/sqlite) and the fresh interpreters they start: apsw's own SQLite, and
 Python's sqlite3 module where it can load extensions."""
 
-import sqlite3
-
 from corvane import sqlite as corvane_sqlite
 
-SQLITE3_LOADS = hasattr(sqlite3.Connection, "enable_load_extension")
-SQLITE3_CANNOT_LOAD = "this Python's sqlite3 module was built without extension loading"
+try:
+    import sqlite3
+except ImportError:  # a CPython built without it (the musl row's)
+    sqlite3 = None
+
+SQLITE3_LOADS = sqlite3 is not None and hasattr(sqlite3.Connection, "enable_load_extension")
+NO_SQLITE3 = "this Python was built without the sqlite3 module"
+SQLITE3_CANNOT_LOAD = "this Python's sqlite3 module was built without extension loading" if sqlite3 else NO_SQLITE3
 
 
 def query(connection, sql, params=()):
