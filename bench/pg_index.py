@@ -15,6 +15,7 @@ import struct
 import sys
 import time
 
+import machine
 import psycopg
 
 import corvane
@@ -65,16 +66,6 @@ def load(connection, chunks, indexed):
     return elapsed, index_bytes, heap_bytes
 
 
-def machine():
-    model = "unknown CPU"
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    return f"{model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=1_000_000)
@@ -100,7 +91,7 @@ def main():
                     results.setdefault(name, []).append(load(connection, mint(args.rows, args.batch), indexed))
 
     print(f"corvane {corvane.__version__}, PostgreSQL {version} (shared_buffers {args.shared_buffers}, fsync off)")
-    print(f"{machine()}, Python {platform.python_version()}")
+    print(f"{machine.describe()}, Python {platform.python_version()}")
     print(f"{args.rows:,} keys in COPY batches of {args.batch:,}, one transaction each; median of {args.repeats}")
     print()
     print(f"| {'key':<22} | {'insert s':>9} | {'× v7':>6} | {'index MiB':>9} | {'× v7':>6} | {'table MiB':>9} |")

@@ -17,11 +17,11 @@ bench/sqlite.sh, which builds the extension and the floors and installs sqlean-p
 
 import argparse
 import importlib.metadata
-import os
 import platform
 import statistics
 import time
 
+import machine
 import sqlean
 import sqlean.extensions
 
@@ -94,16 +94,6 @@ def call(connections, kind, select, rows):
     return elapsed / rows
 
 
-def machine():
-    model = "unknown CPU"
-    with open("/proc/cpuinfo") as cpuinfo:
-        for line in cpuinfo:
-            if line.startswith("model name"):
-                model = line.split(":", 1)[1].strip()
-                break
-    return f"{model}, {os.cpu_count()} cores, {platform.system()} {platform.release()}"
-
-
 def goal(label, ratio, bound):
     verdict = "met" if ratio <= bound else "MISSED"
     print(f"| {label} | {ratio:.2f} | ≤ {bound} | {verdict} |")
@@ -132,7 +122,7 @@ def main():
     print(
         f"SQLite {sqlite_version} (sqlean-py {importlib.metadata.version('sqlean.py')}), Python {platform.python_version()}"
     )
-    print(f"{machine()}")
+    print(f"{machine.describe()}")
     print(f"{args.rows:,} rows, in-memory databases; median of {args.repeat}")
     print()
     print("| function | insert, ns per row | pages | call, ns per row |")
