@@ -88,7 +88,11 @@ def shipped_binaries(name, row, wheel):
         shutil.rmtree(unpacked, ignore_errors=True)
         with zipfile.ZipFile(wheel) as archive:
             archive.extractall(unpacked)
-        binaries += [path for path in glob.glob(f"{unpacked}/corvane/**", recursive=True) if re.search(r"\.(so|pyd|dll|dylib)$", path)]
+        binaries += [
+            path
+            for path in glob.glob(f"{unpacked}/corvane/**", recursive=True)
+            if re.search(r"\.(so|pyd|dll|dylib)$", path)
+        ]
     return binaries
 
 
