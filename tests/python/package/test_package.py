@@ -65,7 +65,10 @@ print(json.dumps([corvane._columns.__file__.startswith(sys.argv[1]), values == s
         pytest.param(
             b"not UTF-8 \xff\xfe",
             id="not-UTF-8",
-            marks=pytest.mark.posix("names are bytes on POSIX only; Windows names are UTF-16"),
+            marks=[
+                pytest.mark.posix("names are bytes on POSIX only; Windows names are UTF-16"),
+                pytest.mark.extension_path_any_bytes,
+            ],
         ),
     ],
 )
