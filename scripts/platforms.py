@@ -143,7 +143,7 @@ def googletest(toolchain, key):
 def requirements(packages):
     """The lines of scripts/requirements-test.txt that name the packages."""
     with open(os.path.join(ROOT, "scripts", "requirements-test.txt")) as listing:
-        lines = [line.strip() for line in listing if line.strip() and not line.startswith("#")]
+        lines = [line.split("#")[0].strip() for line in listing if line.split("#")[0].strip()]
     return [line for line in lines if re.match(r"[A-Za-z0-9_.-]+", line).group() in packages]
 
 
