@@ -309,7 +309,7 @@ def aarch64(target):
         # Libraries whose package names change between releases, found from their -dev packages.
         debian.runtime_package("libssl-dev:arm64", "libssl"), debian.runtime_package("libffi-dev:arm64", "libffi"),
     ]  # fmt: skip
-    key = hashlib.sha256(" ".join(sorted(packages)).encode()).hexdigest()[:12]
+    key = hashlib.sha256(" ".join(sorted(packages) + ["merged-usr"]).encode()).hexdigest()[:12]
 
     def make(sysroot):
         with tempfile.TemporaryDirectory() as debs:
@@ -317,6 +317,12 @@ def aarch64(target):
             run("apt-get download -qq -oAPT::Sandbox::User=root {}", [f"{p}:arm64" for p in packages], cwd=debs)
             for deb in glob.glob(f"{debs}/*.deb"):
                 run("dpkg-deb -x {} {}", deb, sysroot)
+        # From Debian 13 on, packages ship /lib's files in /usr/lib and the system links the
+        # two (merged /usr): the loader the programs name, /lib/ld-linux-aarch64.so.1, needs
+        # the same link here.
+        for folder in ("lib", "bin", "sbin"):
+            if not os.path.lexists(f"{sysroot}/{folder}") and os.path.isdir(f"{sysroot}/usr/{folder}"):
+                os.symlink(f"usr/{folder}", f"{sysroot}/{folder}")
 
     sysroot = cached(f"sysroot-arm64-{debian.codename()}-{key}", make)
     link(target.dir, "sysroot", sysroot)
