@@ -40,15 +40,23 @@ def mirror():
     raise SystemExit(f"no Debian mirror for {suite} in /etc/apt")
 
 
-def runtime_package(dev_package, prefix):
-    """The package a -dev package depends on whose name starts with prefix: the shared
-    library's own package, whose name a release may change (libssl3, libssl3t64)."""
-    listing = subprocess.run(["apt-cache", "depends", dev_package], capture_output=True, text=True, check=True).stdout
-    for name in re.findall(r"^\s*Depends:\s*(\S+)", listing, re.MULTILINE):
-        name = name.split(":")[0]
-        if name.startswith(prefix):
-            return name
-    raise SystemExit(f"{dev_package} depends on no package named {prefix}*")
+def with_libraries(packages, architecture):
+    """The packages and every library package they depend on, however deep (a release may
+    rename one, libssl3t64, or add one, OpenSSL's libzstd1): what a sysroot of them needs for
+    its programs to link and run. Other dependencies (tzdata, netbase) and the headers of
+    those libraries are left out."""
+    wanted, queue = set(packages), list(packages)
+    while queue:
+        listing = subprocess.run(
+            ["apt-cache", "depends", *[f"{name}:{architecture}" for name in queue]],
+            capture_output=True,
+            text=True,
+            check=True,
+        ).stdout
+        found = {name.split(":")[0] for name in re.findall(r"^\s*\|?(?:Pre)?Depends:\s*(\S+)", listing, re.MULTILINE)}
+        queue = sorted(name for name in found - wanted if re.match(r"(lib|zlib)[^<]*(?<!-dev)(?<!-bin)$", name))
+        wanted.update(queue)
+    return sorted(wanted)
 
 
 def installed_version(package):

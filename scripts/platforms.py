@@ -302,13 +302,11 @@ def aarch64(target):
     virtual environment of that CPython."""
     version = debian.default_python()
     python = f"python{version}"
-    packages = [
-        "libc6", "libgcc-s1", "libstdc++6", "libgtest-dev", "libssl-dev", "uuid-dev", "libuuid1",
-        f"{python}-minimal", f"lib{python}-minimal", f"lib{python}-stdlib", f"lib{python}-dev",
-        "libexpat1", "zlib1g", "libbz2-1.0", "liblzma5", "libsqlite3-0",
-        # Libraries whose package names change between releases, found from their -dev packages.
-        debian.runtime_package("libssl-dev:arm64", "libssl"), debian.runtime_package("libffi-dev:arm64", "libffi"),
-    ]  # fmt: skip
+    # The C and C++ runtimes, the test suites' libraries and the release's own CPython with
+    # the libraries behind its standard-library modules (ctypes, hashlib, sqlite3, compression).
+    packages = debian.with_libraries(
+        ["libc6", "libstdc++6", "libgtest-dev", "libssl-dev", "uuid-dev", f"{python}-minimal",
+         f"lib{python}-minimal", f"lib{python}-stdlib", f"lib{python}-dev"], "arm64")  # fmt: skip
     key = hashlib.sha256(" ".join(sorted(packages) + ["merged-usr"]).encode()).hexdigest()[:12]
 
     def make(sysroot):
