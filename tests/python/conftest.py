@@ -35,12 +35,12 @@ RUNS_ONLY_WHERE = {
     ),
     # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
     # extension can keep another thread's resize from freeing a buffer it holds.
-    # CPython 3.13t encodes an extension module's path as strict UTF-8 when it loads it:
-    # even its own _bisect fails to import from a folder whose name is not UTF-8.
+    # CPython 3.13 encodes an extension module's path as strict UTF-8 when it loads it:
+    # even its own _asyncio fails to import from a folder whose name is not UTF-8.
     "extension_path_any_bytes": (
         "needs a CPython that loads extension modules from a folder of any name "
-        "(CPython 3.13t takes the path as UTF-8)",
-        not (FREE_THREADED and sys.version_info < (3, 14)),
+        "(CPython 3.13 takes the path as UTF-8)",
+        sys.version_info[:2] != (3, 13),
     ),
     "exports_exclude_resize": (
         "needs a bytearray whose resize respects a held export across threads "
