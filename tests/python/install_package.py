@@ -48,6 +48,13 @@ def main():
         settings += [f"-Ccmake.define.{definition}" for definition in args.define]
         subprocess.check_call(pip + ["--no-build-isolation", *settings, args.source])
 
+    # The suite runs from the repository root: the package it imports must be the installed one.
+    location = subprocess.check_output(
+        [python, "-c", "import corvane; print(corvane.__file__)"], cwd=args.source, text=True
+    ).strip()
+    if not location.startswith(os.path.abspath(args.venv)):
+        sys.exit(f"corvane was imported from {location}, not from {args.venv}")
+
     if args.preload:
         base = os.path.realpath(python)
         os.remove(python)
@@ -58,13 +65,6 @@ def main():
                 f'exec -a "$0" "{base}" "$@"\n'
             )
         os.chmod(python, 0o755)
-
-    # The suite runs from the repository root: the package it imports must be the installed one.
-    location = subprocess.check_output(
-        [python, "-c", "import corvane; print(corvane.__file__)"], cwd=args.source, text=True
-    ).strip()
-    if not location.startswith(os.path.abspath(args.venv)):
-        sys.exit(f"corvane was imported from {location}, not from {args.venv}")
 
 
 if __name__ == "__main__":
