@@ -51,9 +51,9 @@ def load(connection: object) -> None:
     enable = getattr(connection, "enable_load_extension", None)
     load_extension = getattr(connection, "load_extension", None)
     if enable is None or load_extension is None:
-        import sqlite3
-
-        if isinstance(connection, sqlite3.Connection):
+        # A sqlite3 connection means the module is loaded; an interpreter may have none.
+        sqlite3 = sys.modules.get("sqlite3")
+        if sqlite3 is not None and isinstance(connection, sqlite3.Connection):
             raise sqlite3.NotSupportedError(
                 "this Python's sqlite3 module was built without extension loading "
                 "(sqlite3.Connection has no enable_load_extension), as pyenv builds it by default: "
