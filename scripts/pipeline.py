@@ -153,7 +153,7 @@ def stop_group(process):
 
 
 def run_all(names):
-    """Runs rows side by side, in table order as their `after` rows pass."""
+    """Runs rows side by side, in table order, each once its `after` rows have ended."""
     os.makedirs(LOGS, exist_ok=True)
     waiting, running, results = list(names), {}, {}
     try:
@@ -161,11 +161,7 @@ def run_all(names):
             for name in list(waiting):
                 if len(running) >= SIDE_BY_SIDE:
                     break
-                after = ROWS[name].get("after", [])
-                if any(results.get(other) not in (None, "passed") for other in after if other in names):
-                    waiting.remove(name)
-                    results[name] = f"not run: {', '.join(after)} failed"
-                elif all(results.get(other) == "passed" or other not in names for other in after):
+                if all(other in results or other not in names for other in ROWS[name].get("after", [])):
                     waiting.remove(name)
                     log = open(os.path.join(LOGS, f"{name}.log"), "w")
                     process = subprocess.Popen(
@@ -199,7 +195,7 @@ def run_all(names):
         for process, _, log in running.values():
             stop_group(process)
             log.close()
-    print("\n== summary")
+    print(f"\n== summary, after {time.monotonic() - started:.0f}s")
     for name in names:
         print(f"  {name:16} {results.get(name, 'not run')}")
     return all(results.get(name) == "passed" for name in names)
