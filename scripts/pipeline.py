@@ -28,6 +28,7 @@ with open(os.path.join(ROOT, "tests", "targets.toml"), "rb") as table:
     ROWS = tomllib.load(table)
 LOGS = os.path.join(ROOT, "build", "logs")
 SIDE_BY_SIDE = 2
+WHEEL_BINARIES = ("_native", "_columns", "corvane_sqlite")
 started = time.monotonic()
 
 
@@ -88,11 +89,16 @@ def shipped_binaries(name, row, wheel):
         shutil.rmtree(unpacked, ignore_errors=True)
         with zipfile.ZipFile(wheel) as archive:
             archive.extractall(unpacked)
-        binaries += [
+        shipped = [
             path
             for path in glob.glob(f"{unpacked}/corvane/**", recursive=True)
             if re.search(r"\.(so|pyd|dll|dylib)$", path)
         ]
+        # Every wheel carries the same three binaries, whatever the platform.
+        names = sorted(os.path.basename(path).split(".")[0] for path in shipped)
+        if names != sorted(WHEEL_BINARIES):
+            raise SystemExit(f"{wheel} carries {names}, not {sorted(WHEEL_BINARIES)}")
+        binaries += shipped
     return binaries
 
 
