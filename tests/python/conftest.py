@@ -38,8 +38,7 @@ RUNS_ONLY_WHERE = {
     # CPython 3.13 encodes an extension module's path as strict UTF-8 when it loads it:
     # even its own _asyncio fails to import from a folder whose name is not UTF-8.
     "extension_path_any_bytes": (
-        "needs a CPython that loads extension modules from a folder of any name "
-        "(CPython 3.13 takes the path as UTF-8)",
+        "needs a CPython that loads extension modules from a folder of any name (CPython 3.13 takes the path as UTF-8)",
         sys.version_info[:2] != (3, 13),
     ),
     "exports_exclude_resize": (
