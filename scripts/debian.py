@@ -75,9 +75,10 @@ class SourceArchive:
             os.makedirs(os.path.join(root, folder), exist_ok=True)
         suites = dict.fromkeys([codename(), "stable", "testing", "unstable"])
         keyring = "/usr/share/keyrings/debian-archive-keyring.gpg"
+        uri = mirror()
         with open(os.path.join(root, "sources.list"), "w") as sources:
             for suite in suites:
-                sources.write(f"deb-src [signed-by={keyring}] {mirror()} {suite} main\n")
+                sources.write(f"deb-src [signed-by={keyring}] {uri} {suite} main\n")
         self.options = [
             f"-oDir::Etc::SourceList={root}/sources.list",
             f"-oDir::Etc::SourceParts={root}/parts",

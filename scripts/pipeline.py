@@ -19,6 +19,7 @@ import subprocess
 import sys
 import time
 import tomllib
+import types
 import zipfile
 
 import platforms
@@ -83,7 +84,7 @@ def shipped_binaries(name, row, wheel):
         build = preset_build_dir(row["preset"])
         binaries += [os.path.join(build, path) for path in row.get("binaries", [])]
         if "binaries" not in row:
-            binaries += [path for path in glob.glob(f"{build}/core/libcorvane.so") + glob.glob(f"{build}/bin/*.dll")]
+            binaries += glob.glob(f"{build}/core/libcorvane.so") + glob.glob(f"{build}/bin/*.dll")
     if wheel:
         unpacked = os.path.join(ROOT, "build", "targets", name, "wheel-files")
         shutil.rmtree(unpacked, ignore_errors=True)
@@ -105,7 +106,7 @@ def shipped_binaries(name, row, wheel):
 def run_row(name):
     """Every step of one row, in this process; the row's set-up is stopped on every path."""
     row = ROWS[name]
-    target = type("Target", (), {"name": name, "row": row, "dir": os.path.join(ROOT, "build", "targets", name)})
+    target = types.SimpleNamespace(dir=os.path.join(ROOT, "build", "targets", name))
     os.makedirs(target.dir, exist_ok=True)
     setup = platforms.Setup()
     try:

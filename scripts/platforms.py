@@ -6,6 +6,7 @@ row's Python suite runs in. scripts/pipeline.py calls the function a row names."
 
 import dataclasses
 import fcntl
+import functools
 import glob
 import hashlib
 import os
@@ -124,6 +125,13 @@ def sqlite_headers(target_dir):
     return f"-Ccmake.define.CORVANE_SQLITE_INCLUDE_DIR={folder}"
 
 
+@functools.cache
+def source_archive():
+    """The apt configuration for source packages, made and updated once per row, however
+    many packages the row's set-up fetches (CPython, then musl's libffi and zlib)."""
+    return debian.SourceArchive(os.path.join(CACHE, "apt-sources"))
+
+
 def googletest(toolchain, key):
     """GoogleTest built for another target from the sources Debian's libgtest-dev ships,
     once per version; returns its install prefix."""
@@ -187,7 +195,7 @@ def cpython_source(minor):
         if existing:
             return existing[-1]
         with tempfile.TemporaryDirectory() as download:
-            upstream = debian.SourceArchive(os.path.join(CACHE, "apt-sources")).download(f"python{minor}", download)
+            upstream = source_archive().download(f"python{minor}", download)
 
             def make(folder):
                 with tarfile.open(glob.glob(f"{download}/python{minor}_{upstream}.orig.tar.*")[0]) as source:
@@ -204,7 +212,7 @@ def musl_library(package):
     if existing:
         return os.path.dirname(existing[-1])
     with tempfile.TemporaryDirectory() as work:
-        upstream = debian.SourceArchive(os.path.join(CACHE, "apt-sources")).download(package, work)
+        upstream = source_archive().download(package, work)
         with tarfile.open(glob.glob(f"{work}/{package}_{upstream}.orig.tar.*")[0]) as source:
             source.extractall(work, filter="data")
         tree = [path for path in glob.glob(f"{work}/*/") if os.path.isdir(path)][0]
