@@ -71,8 +71,14 @@ if [ ${#missing[@]} -gt 0 ]; then
   fi
 fi
 
-if [ ! -x .venv/bin/python ]; then
-  python3 -m venv .venv
+# The environment is made from Debian's own python3 (and the pip its venv bundles, which
+# only the test set-up below upgrades), never from whichever python3 comes first on PATH:
+# the harness then runs on the Python a user of this release has. An environment made
+# from another interpreter is made anew.
+python=/usr/bin/python3
+if [ ! -x .venv/bin/python ] || ! grep -qx "home = $(dirname "$python")" .venv/pyvenv.cfg; then
+  rm -rf .venv
+  "$python" -m venv .venv
 fi
 # Python tools, CMake 3.26 or newer for the stable-ABI module among them. The demo needs
 # none: pip brings the build tools of `pip install .` itself. The package indexes are

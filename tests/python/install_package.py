@@ -44,8 +44,10 @@ def main():
     if args.wheel:
         subprocess.check_call(pip + [args.wheel])
     else:
-        settings = [f"-Cbuild-dir={args.build_dir}", f"-Ccmake.build-type={args.build_type}"]
-        settings += [f"-Ccmake.define.{definition}" for definition in args.define]
+        # The long form: the pip a venv of Debian 12's python3 bundles (23.0.1) has no -C.
+        settings = [f"build-dir={args.build_dir}", f"cmake.build-type={args.build_type}"]
+        settings += [f"cmake.define.{definition}" for definition in args.define]
+        settings = [f"--config-settings={setting}" for setting in settings]
         subprocess.check_call(pip + ["--no-build-isolation", *settings, args.source])
 
     # The suite runs from the repository root: the package it imports must be the installed one.
