@@ -18,15 +18,14 @@ import signal
 import subprocess
 import sys
 import time
-import tomllib
 import types
 import zipfile
 
 import platforms
+import rows
 
 ROOT = platforms.ROOT
-with open(os.path.join(ROOT, "tests", "targets.toml"), "rb") as table:
-    ROWS = tomllib.load(table)
+ROWS = rows.load(platforms.SETUPS)
 LOGS = os.path.join(ROOT, "build", "logs")
 SIDE_BY_SIDE = 2
 WHEEL_BINARIES = ("_native", "_columns", "corvane_sqlite")

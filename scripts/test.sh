@@ -12,6 +12,9 @@ ruff check .
 ruff format --check .
 git ls-files -z '*.c' '*.h' '*.cpp' '*.hpp' | xargs -0 clang-format --dry-run -Werror
 
+echo "== the harness's own helpers, in Debian's python3 that runs every row's set-up"
+python -m pytest -q -p no:cacheprovider tests/harness
+
 if [ "${1:-}" = --quick ]; then
   echo "== developer build: the C++ suites and the Python suite"
   exec cmake --workflow --preset dev
