@@ -37,42 +37,68 @@ def step(row, text):
 
 
 def preset_build_dir(workflow):
-    """The binaryDir of the configure preset a workflow preset starts with."""
+    """The build folder of a workflow preset: build/<its configure preset>, where every
+    configure preset builds (they take their folder from one mixin, "layout")."""
     with open(os.path.join(ROOT, "CMakePresets.json")) as file:
-        presets = json.load(file)
-    workflows = {preset["name"]: preset for preset in presets["workflowPresets"]}
-    configure = {preset["name"]: preset for preset in presets["configurePresets"]}
-    name = preset = workflows[workflow]["steps"][0]["name"]
-    while "binaryDir" not in configure[preset]:
-        parent = configure[preset]["inherits"]
-        preset = parent if isinstance(parent, str) else parent[0]
-    return configure[preset]["binaryDir"].replace("${sourceDir}", ROOT).replace("${presetName}", name)
+        workflows = {preset["name"]: preset for preset in json.load(file)["workflowPresets"]}
+    return os.path.join(ROOT, "build", workflows[workflow]["steps"][0]["name"])
 
 
-def build_wheel(name, row, setup, folder):
+def build_wheel(name, row, setup, interpreters, folder):
+    """The row's wheel, in folder: built from a source distribution where the row says so
+    (checked with it, then repaired to a manylinux tag), or by pip from the tree with the
+    set-up's settings, in the host's CMake and scikit-build-core (an isolated build would
+    fetch tools of the target) or in the row's interpreter where its ABI is its own."""
     shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    if setup.build_wheel:
-        setup.build_wheel(folder)
+    raw = os.path.join(ROOT, "build", "targets", name, "dist-raw")
+    shutil.rmtree(raw, ignore_errors=True)
+    builder = interpreters[0].builder if row.get("builds_wheel") else platforms.HOST_PYTHON
+    if row.get("sdist"):
+        platforms.run("{} -m build --quiet --outdir {} {}", builder, raw, ROOT)
     else:
-        # The build runs in the builder's own CMake and scikit-build-core rather than an
-        # isolated environment, for which pip would fetch tools of the target.
         env = dict(os.environ, _PYTHON_HOST_PLATFORM=setup.host_platform) if setup.host_platform else None
-        platforms.run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} -Cbuild-dir={} {}", setup.builder,
-                      folder, ROOT, os.path.join(ROOT, "build", "targets", name, "wheel-build"), setup.wheel_settings,
+        settings = [f"--config-settings={setting}" for setting in setup.wheel_settings]
+        platforms.run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} --config-settings=build-dir={} {}",
+                      builder, raw, ROOT, os.path.join(ROOT, "build", "targets", name, "wheel-build"), settings,
                       env=env)  # fmt: skip
+    built = glob.glob(f"{raw}/corvane-*.whl")
+    if len(built) != 1:
+        raise SystemExit(f"{raw} holds no single wheel: {os.listdir(raw)}")
+    os.makedirs(folder)
+    if row["wheel"].startswith("manylinux"):
+        # "auto" takes the most widely installable policy the wheel satisfies.
+        platforms.run("auditwheel repair --plat auto --wheel-dir {} {}", folder, built[0])
+    elif row["wheel"].startswith("musllinux"):
+        # auditwheel cannot repair a musl wheel on a glibc host: the export check (musl's
+        # libc the only library needed) checks what it would, and the tag is set here.
+        platforms.run("{} -m wheel tags --remove --platform-tag {} {}", platforms.HOST_PYTHON, row["wheel"], built[0])
+        shutil.move(glob.glob(f"{raw}/corvane-*.whl")[0], folder)
+    else:
+        shutil.move(built[0], folder)
+    for sdist in glob.glob(f"{raw}/corvane-*.tar.gz"):
+        shutil.copy(sdist, folder)
+        platforms.run("bash {} {}", os.path.join(ROOT, "tests", "dist", "check_dist.sh"), folder)
     wheels = [path for path in glob.glob(f"{folder}/corvane-*.whl") if row["wheel"] in os.path.basename(path)]
     if len(wheels) != 1:
         raise SystemExit(f"{folder} holds no single {row['wheel']} wheel: {os.listdir(folder)}")
     wheel = wheels[0]
     if "-abi3-" in wheel:
         platforms.run("abi3audit --strict --summary {}", wheel)
-    if "linux" in row["wheel"] and "musl" not in row["wheel"]:
+    if row["wheel"].startswith("manylinux"):
         report = platforms.output("auditwheel show {}", wheel)
         print(report)
         if 'consistent with the following platform tag: "manylinux_' not in " ".join(report.split()):
             raise SystemExit(f"{wheel} fits no manylinux platform tag")
     return wheel
+
+
+def wheel_of(name):
+    """The wheel another row built, for a row that installs it."""
+    row = ROWS[name]
+    wheels = glob.glob(os.path.join(ROOT, "build", "targets", name, "dist", f"corvane-*{row['wheel']}*.whl"))
+    if len(wheels) != 1:
+        raise SystemExit(f"row {name} has built no single {row['wheel']} wheel: run that row first")
+    return wheels[0]
 
 
 def shipped_binaries(name, row, wheel):
@@ -84,7 +110,7 @@ def shipped_binaries(name, row, wheel):
         binaries += [os.path.join(build, path) for path in row.get("binaries", [])]
         if "binaries" not in row:
             binaries += glob.glob(f"{build}/core/libcorvane.so") + glob.glob(f"{build}/bin/*.dll")
-    if wheel:
+    if wheel and "wheel" in row:
         unpacked = os.path.join(ROOT, "build", "targets", name, "wheel-files")
         shutil.rmtree(unpacked, ignore_errors=True)
         with zipfile.ZipFile(wheel) as archive:
@@ -102,16 +128,25 @@ def shipped_binaries(name, row, wheel):
     return binaries
 
 
+def interposer(row):
+    """The fault injector built by the row's preset, or by the native row's build for a row
+    without one; none where the build makes none (Windows)."""
+    build = preset_build_dir(row.get("preset", ROWS["native"]["preset"]))
+    path = os.path.join(build, "tests", "interpose", "libcorvane_interpose.so")
+    return path if os.path.exists(path) else ""
+
+
 def run_row(name):
     """Every step of one row, in this process; the row's set-up is stopped on every path."""
     row = ROWS[name]
-    target = types.SimpleNamespace(dir=os.path.join(ROOT, "build", "targets", name))
+    target = types.SimpleNamespace(dir=os.path.join(ROOT, "build", "targets", name), row=row)
     os.makedirs(target.dir, exist_ok=True)
     setup = platforms.Setup()
     try:
         if "setup" in row:
             step(name, f"set-up ({row['setup']})")
             setup = platforms.SETUPS[row["setup"]](target)
+        interpreters = platforms.interpreters(row, target, setup)
         env = dict(os.environ, **setup.env, CORVANE_TARGET=name)
         if "preset" in row:
             step(name, f"cmake --workflow --preset {row['preset']}")
@@ -119,22 +154,24 @@ def run_row(name):
         wheel = None
         if "wheel" in row:
             step(name, "wheel")
-            wheel = build_wheel(name, row, setup, os.path.join(target.dir, "dist"))
+            wheel = build_wheel(name, row, setup, interpreters, os.path.join(target.dir, "dist"))
+        elif "wheel_from" in row:
+            wheel = wheel_of(row["wheel_from"])
         binaries = shipped_binaries(name, row, wheel)
         if binaries:
             step(name, "exports of every shipped binary")
             needed = [f"--needed={library}" for library in row.get("needed", [])]
             platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/tests/abi/check_exports.py", needed, binaries)
-        for interpreter in setup.interpreters:
+        suite_env = dict(env)
+        if interposer(row):
+            suite_env["CORVANE_INTERPOSE"] = interposer(row)
+        for interpreter in interpreters:
             step(name, f"install into {interpreter.name}")
             python = interpreter.install(wheel)
             # From the repository root, as the suite runs: corvane must come from the environment.
             platforms.run("{} -c {}", python, "import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))",
                           cwd=ROOT)  # fmt: skip
-            suite_env = dict(env)
-            if setup.interposer and os.path.exists(setup.interposer):
-                suite_env["CORVANE_INTERPOSE"] = setup.interposer
-            for suite in row["newest_suites"] if interpreter.newest else row["suites"]:
+            for suite in interpreter.suites:
                 step(name, f"{suite} in {interpreter.name}")
                 platforms.run("{} -m pytest -q -p no:cacheprovider -rs {}", python, suite, env=suite_env, cwd=ROOT)
         step(name, "passed")
@@ -167,7 +204,7 @@ def run_all(names):
             for name in list(waiting):
                 if len(running) >= SIDE_BY_SIDE:
                     break
-                if all(other in results or other not in names for other in ROWS[name].get("after", [])):
+                if all(other in results or other not in names for other in rows.first(ROWS[name])):
                     waiting.remove(name)
                     log = open(os.path.join(LOGS, f"{name}.log"), "w")
                     process = subprocess.Popen(

@@ -14,10 +14,14 @@ KEYS = {
     "setup": str,
     "preset": str,
     "wheel": str,
+    "wheel_from": str,
+    "sdist": bool,
     "binaries": list,
     "needed": list,
+    "interpreters": list,
+    "builds_wheel": bool,
+    "headers": dict,
     "suites": list,
-    "newest_suites": list,
     "leave_out": list,
     "hypothesis": str,
     "integration": bool,
@@ -25,6 +29,10 @@ KEYS = {
     "minutes": int,
 }
 REQUIRED = ("minutes",)
+INTERPRETER_KEYS = {"kind": str, "python": str, "gil": bool, "libc": str, "suites": list}
+# The kinds of interpreter, and whether a row names the version (Debian's is the release's).
+KINDS = {"debian": False, "source": True, "embeddable": True}
+LIBCS = ("glibc", "musl")
 
 
 class RowError(SystemExit):
@@ -58,11 +66,42 @@ def check(rows, setups, known_markers):
         for other in row.get("after", []):
             if other not in rows:
                 raise RowError(f"{where}: after names {other!r}, which is no row")
-        if "newest_suites" in row and "suites" not in row:
-            raise RowError(f"{where}: newest_suites without suites")
+        for interpreter in row.get("interpreters", []) + ([row["headers"]] if "headers" in row else []):
+            check_interpreter(where, interpreter)
+        if "interpreters" in row and "suites" not in row:
+            raise RowError(f"{where}: interpreters without suites to run in them")
+        if "wheel_from" in row and (row["wheel_from"] not in rows or "wheel" not in rows[row["wheel_from"]]):
+            raise RowError(f"{where}: wheel_from names {row['wheel_from']!r}, which is no row that builds a wheel")
+        if "wheel" in row and "wheel_from" in row:
+            raise RowError(f"{where}: both builds a wheel and takes {row['wheel_from']!r}'s")
+        if row.get("builds_wheel") and not row.get("interpreters"):
+            raise RowError(f"{where}: builds_wheel without an interpreter to build it")
     return rows
+
+
+def check_interpreter(where, interpreter):
+    if not isinstance(interpreter, dict):
+        raise RowError(f"{where}: an interpreter is a table ({{ kind = ..., python = ... }}), not {interpreter!r}")
+    for key, value in interpreter.items():
+        if key not in INTERPRETER_KEYS:
+            raise RowError(f"{where}: interpreter with unknown key {key!r} (it may hold {', '.join(INTERPRETER_KEYS)})")
+        if not isinstance(value, INTERPRETER_KEYS[key]):
+            raise RowError(f"{where}: interpreter {key} must be a {INTERPRETER_KEYS[key].__name__}, not {value!r}")
+    kind = interpreter.get("kind")
+    if kind not in KINDS:
+        raise RowError(f"{where}: interpreter kind {kind!r} is none of {', '.join(KINDS)}")
+    if KINDS[kind] != ("python" in interpreter):
+        need = "names its version (python = ...)" if KINDS[kind] else "is the release's own, with no version"
+        raise RowError(f"{where}: a {kind!r} interpreter {need}")
+    if interpreter.get("libc", "glibc") not in LIBCS:
+        raise RowError(f"{where}: interpreter libc {interpreter['libc']!r} is none of {', '.join(LIBCS)}")
 
 
 def load(setups, path=TABLE):
     with open(path, "rb") as table:
         return check(tomllib.load(table), setups, markers())
+
+
+def first(row):
+    """The rows that end before this one starts: those it names, and the row whose wheel it takes."""
+    return row.get("after", []) + ([row["wheel_from"]] if "wheel_from" in row else [])
