@@ -28,12 +28,17 @@ std::uint64_t gregorian_to_unix_millis(std::uint64_t ts) noexcept {
     return static_cast<std::uint64_t>(product >> 73);
 }
 
-std::uint64_t v6_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {
+std::uint64_t v6_gregorian_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {
     switch (layout) {
-        case kLayoutRfc: return gregorian_to_unix_millis(v6_ts_rfc(uuid));
-        case kLayoutSql: return gregorian_to_unix_millis(v6_ts_sql(uuid));
+        case kLayoutRfc: return v6_ts_rfc(uuid);
+        case kLayoutSql: return v6_ts_sql(uuid);
         default: return 0;
     }
+}
+
+std::uint64_t v6_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {
+    if (layout != kLayoutRfc && layout != kLayoutSql) return 0;
+    return gregorian_to_unix_millis(v6_gregorian_in(uuid, layout));
 }
 
 std::uint64_t v7_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {

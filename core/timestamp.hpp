@@ -8,6 +8,10 @@ namespace corvane {
 // Unix milliseconds of a 60-bit Gregorian timestamp in 100 ns units; 0 before 1970.
 std::uint64_t gregorian_to_unix_millis(std::uint64_t ts) noexcept;
 
+// The 60-bit Gregorian timestamp of a v6 value at the positions of `layout`, in 100 ns
+// units since 1582-10-15 (before 1970 too); 0 for a layout other than 1 or 2. No version check.
+std::uint64_t v6_gregorian_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept;
+
 // Readers at the positions of `layout`; 0 for a layout other than 1 or 2. No version check.
 std::uint64_t v6_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept;
 std::uint64_t v7_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept;
