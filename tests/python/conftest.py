@@ -22,30 +22,20 @@ from support.target import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as TARGET
 settings.register_profile("emulated", max_examples=20)
 settings.load_profile(HYPOTHESIS_PROFILE)
 
-# Tests that only some interpreters can run carry one of these markers (registered in
-# pyproject.toml), and are skipped there, with the reason, everywhere else.
+# Tests that only some interpreters can run carry one of these markers, and are skipped
+# where the condition is false, with the reason pyproject.toml gives the marker.
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
 RUNS_ONLY_WHERE = {
-    "free_threaded": ("needs a free-threaded CPython, whose threads run without the interpreter lock", FREE_THREADED),
+    "free_threaded": FREE_THREADED,
     # mimalloc, the allocator of free-threaded builds, reserves memory with MAP_NORESERVE,
     # which the kernel's overcommit heuristic never refuses.
-    "refused_allocation": (
-        "needs an allocator whose huge requests the kernel can refuse (not mimalloc)",
-        not FREE_THREADED,
-    ),
-    # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
-    # extension can keep another thread's resize from freeing a buffer it holds.
+    "refused_allocation": not FREE_THREADED,
     # CPython 3.13 encodes an extension module's path as strict UTF-8 when it loads it:
     # even its own _asyncio fails to import from a folder whose name is not UTF-8.
-    "extension_path_any_bytes": (
-        "needs a CPython that loads extension modules from a folder of any name (CPython 3.13 takes the path as UTF-8)",
-        sys.version_info[:2] != (3, 13),
-    ),
-    "exports_exclude_resize": (
-        "needs a bytearray whose resize respects a held export across threads "
-        "(CPython 3.13t's bytearray takes no lock)",
-        not (FREE_THREADED and sys.version_info < (3, 14)),
-    ),
+    "extension_path_any_bytes": sys.version_info[:2] != (3, 13),
+    # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
+    # extension can keep another thread's resize from freeing a buffer it holds.
+    "exports_exclude_resize": not (FREE_THREADED and sys.version_info < (3, 14)),
 }
 
 
@@ -56,9 +46,9 @@ def pytest_collection_modifyitems(config, items):
     for item in items:
         for name in LEAVE_OUT.intersection(marker.name for marker in item.iter_markers()):
             item.add_marker(pytest.mark.skip(reason=f"left out on {TARGET} (tests/targets.toml): {reasons[name]}"))
-        for name, (reason, available) in RUNS_ONLY_WHERE.items():
+        for name, available in RUNS_ONLY_WHERE.items():
             if not available and item.get_closest_marker(name):
-                item.add_marker(pytest.mark.skip(reason=f"{reason}: not here"))
+                item.add_marker(pytest.mark.skip(reason=f"{reasons[name]}: not here"))
         posix = item.get_closest_marker("posix")
         if posix is not None and os.name == "nt":
             item.add_marker(pytest.mark.skip(reason=f"POSIX only: {posix.args[0]}"))
