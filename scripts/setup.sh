@@ -15,7 +15,8 @@ apt_packages=(g++ make cmake pkg-config python3-venv python3-dev)
 if ! $demo; then
   # The test toolchain; the Java runtime is for the PySpark tests, the SQLite shell and
   # headers for the SQLite extension.
-  apt_packages+=(clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
+  # git lists the files the style checks read.
+  apt_packages+=(git clang ninja-build libgtest-dev libbenchmark-dev uuid-dev libssl-dev valgrind
                  postgresql g++-aarch64-linux-gnu qemu-user default-jre-headless sqlite3 libsqlite3-dev
                  # CPython 3.13 from source: zlib, OpenSSL and libffi for pip and ctypes in
                  # the free-threaded build, musl-gcc for the musl build and the autotools for
