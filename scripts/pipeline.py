@@ -10,6 +10,7 @@ every binary it ships, the install into each of the row's interpreters, and the 
 """
 
 import glob
+import importlib.util
 import json
 import os
 import re
@@ -128,6 +129,28 @@ def shipped_binaries(name, row, wheel):
     return binaries
 
 
+def sqlite_file_name(row):
+    """The file name corvane.sqlite.path() looks for on the row's platform, read from the
+    package's own table without importing the package (which needs the built module)."""
+    spec = importlib.util.spec_from_file_location("sqlite_names", os.path.join(ROOT, "python", "corvane", "sqlite.py"))
+    module = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(module)
+    platform = "win32" if row.get("preset") == "windows" else "darwin" if "macos" in row.get("preset", "") else "linux"
+    return module._FILE_NAMES[platform]
+
+
+def check_sqlite_file(row, binaries):
+    """Wherever the row built the SQLite extension, it has the name the package loads it by."""
+    expected = sqlite_file_name(row)
+    built = [path for path in binaries if os.path.basename(path).startswith("corvane_sqlite.")]
+    if "preset" in row:
+        folder = os.path.join(preset_build_dir(row["preset"]), "sqlite")
+        built += glob.glob(f"{folder}/corvane_sqlite.so") + glob.glob(f"{folder}/corvane_sqlite.d*")
+    for path in built:
+        if os.path.basename(path) != expected:
+            raise SystemExit(f"the build made {path}, but corvane.sqlite.path() looks for {expected} on this platform")
+
+
 def interposer(row):
     """The fault injector built by the row's preset, or by the native row's build for a row
     without one; none where the build makes none (Windows)."""
@@ -162,6 +185,7 @@ def run_row(name):
             step(name, "exports of every shipped binary")
             needed = [f"--needed={library}" for library in row.get("needed", [])]
             platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/tests/abi/check_exports.py", needed, binaries)
+        check_sqlite_file(row, binaries)
         suite_env = dict(env)
         if interposer(row):
             suite_env["CORVANE_INTERPOSE"] = interposer(row)

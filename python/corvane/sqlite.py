@@ -27,7 +27,9 @@ import sys
 
 __all__ = ["path", "load"]
 
-_FILE_NAME = {"win32": "corvane_sqlite.dll", "darwin": "corvane_sqlite.dylib"}.get(sys.platform, "corvane_sqlite.so")
+# The extension's file on each platform (sys.platform), as the build names it.
+_FILE_NAMES = {"win32": "corvane_sqlite.dll", "darwin": "corvane_sqlite.dylib", "linux": "corvane_sqlite.so"}
+_FILE_NAME = _FILE_NAMES.get(sys.platform, _FILE_NAMES["linux"])
 
 
 def path() -> str:
