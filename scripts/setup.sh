@@ -33,6 +33,11 @@ sudo=""
 clang_runtime() {
   apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/libclang-rt-\1-dev/p' | head -n 1
 }
+# The headers and PGXS of the release's own PostgreSQL (postgresql-server-dev-15 on Debian 12,
+# -17 on 13), which the PostgreSQL extension builds against; empty while the lists have none.
+postgres_dev() {
+  apt-cache depends postgresql 2>/dev/null | sed -n 's/^ *Depends: postgresql-\([0-9][0-9]*\)$/postgresql-server-dev-\1/p' | head -n 1
+}
 find_missing() {
   missing=()
   for p in "${apt_packages[@]}" "$@"; do
@@ -40,8 +45,9 @@ find_missing() {
   done
 }
 runtime=""
-$demo || runtime=$(clang_runtime)
-find_missing $runtime
+pgdev=""
+$demo || { runtime=$(clang_runtime); pgdev=$(postgres_dev); }
+find_missing $runtime $pgdev
 # The aarch64 row downloads arm64 packages (scripts/platforms.py), which apt lists
 # only for an architecture dpkg has been told about; the one update below fetches them.
 new_architecture=false
@@ -49,11 +55,12 @@ if ! $demo && ! dpkg --print-foreign-architectures | grep -qx arm64; then
   $sudo dpkg --add-architecture arm64
   new_architecture=true
 fi
-if [ ${#missing[@]} -gt 0 ] || $new_architecture || { ! $demo && [ -z "$runtime" ]; }; then
+if [ ${#missing[@]} -gt 0 ] || $new_architecture || { ! $demo && [ -z "$runtime" -o -z "$pgdev" ]; }; then
   $sudo apt-get update -qq
-  $demo || runtime=$(clang_runtime)
+  $demo || { runtime=$(clang_runtime); pgdev=$(postgres_dev); }
   $demo || [ -n "$runtime" ] || { echo "no clang package in this release's lists" >&2; exit 1; }
-  find_missing $runtime
+  $demo || [ -n "$pgdev" ] || { echo "no postgresql package in this release's lists" >&2; exit 1; }
+  find_missing $runtime $pgdev
 fi
 if [ ${#missing[@]} -gt 0 ]; then
   # Install without starting any service, so that PostgreSQL's default server does not
