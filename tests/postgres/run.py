@@ -14,7 +14,6 @@ package (tests/python/install_package.py) beside the tools of the interpreter ru
 
 import argparse
 import os
-import re
 import subprocess
 import sys
 
@@ -32,19 +31,13 @@ def step(text):
     print(f"\n== postgres: {text}", flush=True)
 
 
-def make(build, pg_config, *targets, env=None):
-    command = ["make", "-s", "-f", os.path.join(ROOT, "postgres", "Makefile"), f"PG_CONFIG={pg_config}", *targets]
-    print("+", " ".join(command), flush=True)
-    return subprocess.run(command, cwd=build, env=env).returncode == 0
-
-
 def regress(build, pg_config, bindir, settings, name):
     """The pg_regress suites against a fresh server with these settings; True when they pass."""
     output = os.path.join(build, f"regress-{name}")
     with pgserver.Server(bindir, settings) as server:
         env = dict(pgserver.server_environment(), PGHOST=server.folder, PGPORT=str(pgserver.PORT),
                    PGUSER=pgserver.SUPERUSER, EXTRA_REGRESS_OPTS=f"--outputdir={output}")  # fmt: skip
-        passed = make(build, pg_config, "installcheck", env=env)
+        passed = servers.make(build, pg_config, "installcheck", env=env)
     if not passed:
         diffs = os.path.join(output, "regression.diffs")
         if os.path.exists(diffs):
@@ -53,7 +46,7 @@ def regress(build, pg_config, bindir, settings, name):
     return passed
 
 
-def test_python(args, build):
+def python_tests(args):
     python = args.python
     if not python:
         venv = os.path.join(ROOT, "build", "postgres", "venv")
@@ -75,19 +68,16 @@ def main():
     args.pg_config = servers.resolve(args.pg_config)
     major = servers.major_version(args.pg_config)
     bindir = servers.pg_config(args.pg_config, "bindir")
-    build = os.path.join(ROOT, "build", "postgres", re.sub(r"\W+", "-", args.pg_config.strip("/")))
-    os.makedirs(build, exist_ok=True)
 
     step(f"build and install for PostgreSQL {major} ({args.pg_config})")
-    if not (make(build, args.pg_config, "-j2") and make(build, args.pg_config, "install")):
-        sys.exit("the extension did not build or install")
+    build = servers.build_and_install(args.pg_config)
     results = {}
     step("pg_regress, not preloaded")
     results["pg_regress"] = regress(build, args.pg_config, bindir, {}, "plain")
     step("pg_regress, preloaded")
     results["pg_regress preloaded"] = regress(build, args.pg_config, bindir, PRELOADED, "preloaded")
     step("Python tests")
-    results["Python tests"] = test_python(args, build)
+    results["Python tests"] = python_tests(args)
 
     step(f"PostgreSQL {major}: " + ", ".join(f"{name} {'passed' if ok else 'FAILED'}" for name, ok in results.items()))
     passed = sum(results.values())

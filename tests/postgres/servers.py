@@ -82,6 +82,23 @@ def resolve(name):
     return os.path.abspath(name)
 
 
+def make(build, pg_config, *targets, env=None):
+    """Runs the extension's Makefile in the folder `build` for that pg_config; True when it succeeds."""
+    command = ["make", "-s", "-f", os.path.join(ROOT, "postgres", "Makefile"), f"PG_CONFIG={pg_config}", *targets]
+    print("+", " ".join(command), flush=True)
+    return subprocess.run(command, cwd=build, env=env).returncode == 0
+
+
+def build_and_install(pg_config):
+    """Builds the extension for that server in build/postgres/<its path>/ and installs it
+    where the server looks; returns the build folder."""
+    build = os.path.join(ROOT, "build", "postgres", re.sub(r"\W+", "-", pg_config.strip("/")))
+    os.makedirs(build, exist_ok=True)
+    if not (make(build, pg_config, "-j2") and make(build, pg_config, "install")):
+        sys.exit("the extension did not build or install")
+    return build
+
+
 def pg_config(path, item):
     return subprocess.run([path, f"--{item}"], check=True, capture_output=True, text=True).stdout.strip()
 
