@@ -25,11 +25,13 @@ import zipfile
 import platforms
 import rows
 
+sys.path.insert(0, os.path.join(platforms.ROOT, "tests", "abi"))
+import check_exports  # noqa: E402
+
 ROOT = platforms.ROOT
 ROWS = rows.load(platforms.SETUPS)
 LOGS = os.path.join(ROOT, "build", "logs")
 SIDE_BY_SIDE = 2
-WHEEL_BINARIES = ("_native", "_columns", "corvane_sqlite")
 started = time.monotonic()
 
 
@@ -102,29 +104,38 @@ def wheel_of(name):
     return wheels[0]
 
 
+def binaries_of_kinds(files):
+    """The files that are binaries corvane ships, each with its kind (tests/abi/exports.txt)."""
+    kinds = check_exports.kinds()
+    found, seen = {}, set()
+    for path in sorted(files):
+        matching = [kind for kind in kinds if re.fullmatch(kind.files, os.path.basename(path))]
+        # A library's links (libcorvane.so, libcorvane.dylib) name the one file they lead to.
+        if matching and os.path.isfile(path) and os.path.realpath(path) not in seen:
+            seen.add(os.path.realpath(path))
+            found[path] = matching[0]
+    return found
+
+
 def shipped_binaries(name, row, wheel):
-    """The library of the preset's build and every binary in the wheel (or, without one, the
-    binaries the row names in its build)."""
+    """The binaries the row's export check reads: those of the preset's build (the library
+    where a wheel ships the rest, every kind where none does) and every binary in the wheel,
+    which must carry one file of each kind a wheel carries, whatever the platform."""
     binaries = []
     if "preset" in row:
         build = preset_build_dir(row["preset"])
-        binaries += [os.path.join(build, path) for path in row.get("binaries", [])]
-        if "binaries" not in row:
-            binaries += glob.glob(f"{build}/core/libcorvane.so") + glob.glob(f"{build}/bin/*.dll")
+        built = binaries_of_kinds(glob.glob(f"{build}/*/*"))
+        binaries += [path for path, kind in built.items() if kind.name == "library" or "wheel" not in row]
     if wheel and "wheel" in row:
         unpacked = os.path.join(ROOT, "build", "targets", name, "wheel-files")
         shutil.rmtree(unpacked, ignore_errors=True)
         with zipfile.ZipFile(wheel) as archive:
             archive.extractall(unpacked)
-        shipped = [
-            path
-            for path in glob.glob(f"{unpacked}/corvane/**", recursive=True)
-            if re.search(r"\.(so|pyd|dll|dylib)$", path)
-        ]
-        # Every wheel carries the same three binaries, whatever the platform.
-        names = sorted(os.path.basename(path).split(".")[0] for path in shipped)
-        if names != sorted(WHEEL_BINARIES):
-            raise SystemExit(f"{wheel} carries {names}, not {sorted(WHEEL_BINARIES)}")
+        shipped = binaries_of_kinds(glob.glob(f"{unpacked}/corvane/**", recursive=True))
+        carried = sorted(kind.name for kind in shipped.values())
+        wanted = sorted(kind.name for kind in check_exports.kinds() if kind.wheel)
+        if carried != wanted:
+            raise SystemExit(f"{wheel} carries binaries of the kinds {carried}, not {wanted} (tests/abi/exports.txt)")
         binaries += shipped
     return binaries
 

@@ -16,7 +16,6 @@ KEYS = {
     "wheel": str,
     "wheel_from": str,
     "sdist": bool,
-    "binaries": list,
     "needed": list,
     "interpreters": list,
     "builds_wheel": bool,

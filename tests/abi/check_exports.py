@@ -45,6 +45,7 @@ class Kind:
     exports: set = dataclasses.field(default_factory=set)
     python: bool = False
     imports: set = dataclasses.field(default_factory=set)
+    wheel: bool = False
 
 
 def listed(path):
@@ -78,6 +79,8 @@ def kinds(path=EXPORTS):
                 kind.exports |= listed(os.path.join(ROOT, setting.group(2)))
             elif setting and setting.group(1) == "python":
                 kind.python = setting.group(2) == "yes"
+            elif setting and setting.group(1) == "wheel":
+                kind.wheel = setting.group(2) == "yes"
             elif setting and setting.group(1) == "imports":
                 kind.imports |= {dll.lower() for dll in setting.group(2).split()}
             elif re.fullmatch(r"[A-Za-z_]\w*", line):

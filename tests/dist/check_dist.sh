@@ -53,10 +53,8 @@ glibc_minor=${name##*manylinux_2_}
 glibc_minor=${glibc_minor%%_*}
 [ "$glibc_minor" -le 28 ] || fail "$name needs glibc 2.$glibc_minor; it should install on manylinux_2_28 systems"
 python3 -m zipfile -l "$wheel" | awk 'NR > 1 { print $1 }' | sort >"$work/wheel.txt"
-extra=$(grep -vE '^corvane/([A-Za-z0-9_/]+/|[A-Za-z0-9_/]+\.pyi?|py\.typed|_(native|columns)\.abi3\.so|sqlite_extension/corvane_sqlite\.so)?$|^corvane-[^/]+\.dist-info/' "$work/wheel.txt" || true)
+# Which binaries every wheel carries, and what each exports, the pipeline checks from
+# tests/abi/exports.txt; here, that nothing else is grafted in.
+extra=$(grep -vE '^corvane/([A-Za-z0-9_/]+/|[A-Za-z0-9_/]+\.pyi?|py\.typed|[A-Za-z0-9_/]+\.abi3\.so|sqlite_extension/[a-z_]+\.so)?$|^corvane-[^/]+\.dist-info/' "$work/wheel.txt" || true)
 [ -z "$extra" ] || fail "the wheel holds more than the package:"$'\n'"$extra"
-for module in _native _columns; do
-  grep -qx "corvane/$module.abi3.so" "$work/wheel.txt" || fail "the wheel lacks the extension module $module"
-done
-grep -qx "corvane/sqlite_extension/corvane_sqlite.so" "$work/wheel.txt" || fail "the wheel lacks the SQLite extension (is libsqlite3-dev installed?)"
 echo "distributions: $(basename "$sdist") installs from source; $name"
