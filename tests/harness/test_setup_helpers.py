@@ -123,6 +123,24 @@ BAD_ROWS = {
     "unknown set-up": ({"setup": "nosuch", "minutes": 5}, "setup 'nosuch' is no set-up function"),
     "after no row": ({"after": ["nosuch"], "minutes": 5}, "after names 'nosuch'"),
     "no time limit": ({"preset": "dev"}, "no 'minutes'"),
+    "misspelt interpreter key": (
+        {"interpreters": [{"kind": "source", "version": "3.14"}], "suites": [], "minutes": 5},
+        "interpreter with unknown key 'version'",
+    ),
+    "unknown interpreter kind": (
+        {"interpreters": [{"kind": "pyenv", "python": "3.14"}], "suites": [], "minutes": 5},
+        "interpreter kind 'pyenv' is none of",
+    ),
+    "source without its version": (
+        {"interpreters": [{"kind": "source"}], "suites": [], "minutes": 5},
+        "a 'source' interpreter names its version",
+    ),
+    "Debian's with a version": (
+        {"interpreters": [{"kind": "debian", "python": "3.11"}], "suites": [], "minutes": 5},
+        "a 'debian' interpreter is the release's own",
+    ),
+    "interpreters with nothing to run": ({"interpreters": [{"kind": "debian"}], "minutes": 5}, "without suites"),
+    "wheel of a row that builds none": ({"wheel_from": "broken", "minutes": 5}, "which is no row that builds a wheel"),
 }
 
 
