@@ -44,35 +44,56 @@ bool is_plain(const char* format) noexcept {
     return format[0] != '\0' && std::strchr(codes, format[0]) != nullptr && format[1] == '\0';
 }
 
-// A numpy datetime64 array has no buffer at all: its dtype is named, with what to pass
-// instead. False when obj is no such array.
-bool datetime_error(const char* name, PyObject* obj, Error& error) noexcept {
+// What a pinned buffer holds, which decides how a numpy array without a buffer is named.
+enum class Holds : std::uint8_t { Bytes, Times };
+
+bool kind_is(PyObject* kind, const char* code) noexcept {
+    return kind != nullptr && PyUnicode_Check(kind) && PyUnicode_CompareWithASCIIString(kind, code) == 0;
+}
+
+// A numpy datetime64 or timedelta64 array has no buffer at all (numpy's own error, "cannot
+// include dtype 'M' in a buffer", names no argument): the argument is named with its dtype,
+// and for times with what to pass instead. False when obj is no such array.
+bool numpy_time_error(const char* name, PyObject* obj, Holds holds, Error& error) noexcept {
     PyObject* dtype = PyObject_GetAttrString(obj, "dtype");
     PyObject* kind = dtype != nullptr ? PyObject_GetAttrString(dtype, "kind") : nullptr;
-    const bool datetime = kind != nullptr && PyUnicode_Check(kind) && PyUnicode_CompareWithASCIIString(kind, "M") == 0;
+    const bool datetime = kind_is(kind, "M");
+    const bool timedelta = kind_is(kind, "m");
     PyErr_Clear();
-    if (datetime) {
+    if (datetime || timedelta) {
         Text message;
-        message.add("argument '").add(name).add("': numpy ");
-        py::append_printable(message, dtype);
-        message.add(
-            " has no buffer of Unix milliseconds; pass .astype('datetime64[ms]').view('int64'), which "
-            "takes each time to the millisecond that contains it");
+        message.add("argument '").add(name).add("': ");
+        if (holds == Holds::Times) {
+            message.add("numpy ");
+            py::append_printable(message, dtype);
+            message.add(" has no buffer of Unix milliseconds; pass .astype('")
+                .add(datetime ? "datetime64" : "timedelta64")
+                .add("[ms]').view('int64'), which takes each time to the millisecond that contains it");
+        } else {
+            message.add("expected a buffer of plain numbers or bytes, not numpy ");
+            py::append_printable(message, dtype);
+            message.add(", which has no buffer");
+        }
         error = Error::deferred(PyExc_TypeError, std::move(message));
     }
     Py_XDECREF(kind);
     Py_XDECREF(dtype);
-    return datetime;
+    return datetime || timedelta;
 }
 
-bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
+bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Holds holds, Error& error) noexcept {
     if (!PyObject_CheckBuffer(obj)) {
         error = argument_text(PyExc_TypeError, name, obj, "'", "' object does not support the buffer protocol");
         return false;
     }
     // Writability is checked from the view rather than requested, so that a read-only
     // buffer is a TypeError of ours and not whatever its exporter raises.
-    if (!buffer.hold(obj, PyBUF_STRIDES | PyBUF_FORMAT, error)) return false;
+    if (!buffer.hold(obj, PyBUF_STRIDES | PyBUF_FORMAT, error)) {
+        // The exporter's own error stays unless a numpy datetime64 or timedelta64 array is to blame.
+        Error numpy_time;
+        if (numpy_time_error(name, obj, holds, numpy_time)) error = std::move(numpy_time);
+        return false;
+    }
     if (!PyBuffer_IsContiguous(&buffer.view(), 'C')) {
         Text message;
         message.add("argument '").add(name).add("': the buffer is not C-contiguous");
@@ -89,7 +110,7 @@ bool pin(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, E
 }  // namespace
 
 bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writable, Error& error) noexcept {
-    if (!pin(buffer, name, obj, writable, error)) return false;
+    if (!pin(buffer, name, obj, writable, Holds::Bytes, error)) return false;
     if (!is_plain(buffer.view().format)) {
         Text message;
         message.add("argument '")
@@ -110,12 +131,7 @@ bool pin_uuids(PinnedBuffer& buffer, const char* name, PyObject* obj, bool writa
 
 bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, bool writable,
                Error& error) noexcept {
-    if (!pin(buffer, name, obj, writable, error)) {
-        // The exporter's own error stays unless a datetime64 array is to blame.
-        Error datetime;
-        if (PyObject_CheckBuffer(obj) && datetime_error(name, obj, datetime)) error = std::move(datetime);
-        return false;
-    }
+    if (!pin(buffer, name, obj, writable, Holds::Times, error)) return false;
     const Py_buffer& view = buffer.view();
     if (!is_native_int64(view.format, view.itemsize)) {
         Text message;
@@ -144,7 +160,7 @@ bool pin_times(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint6
 }
 
 bool pin_flags(PinnedBuffer& buffer, const char* name, PyObject* obj, std::uint64_t rows, Error& error) noexcept {
-    if (!pin(buffer, name, obj, false, error)) return false;
+    if (!pin(buffer, name, obj, false, Holds::Bytes, error)) return false;
     if (buffer.view().itemsize != 1 || buffer.size() != rows) {
         Text message;
         message.add("argument '").add(name).add("': expected one byte per row, ").add_decimal(rows).add(" in all");

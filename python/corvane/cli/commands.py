@@ -17,7 +17,7 @@ from .numbers import whole_number
 from .reading import AmbiguousUuid, Chunk, parse_uuid
 from .reorder import ChunkReorder
 from .streams import Output
-from .text_forms import BLANKS
+from .text_forms import trimmed
 from .times import iso_from_millis, parse_time
 
 NAMESPACES = {
@@ -33,9 +33,9 @@ MAX_COUNT = (1 << 64) - 1
 
 
 def parse_count(text: str) -> int:
-    stripped = text.strip(BLANKS)
+    stripped = trimmed(text)
     if not (stripped.isascii() and stripped.isdigit()):
-        raise UsageError(f"not a count (a whole number, 0 or more): {shown(text)}")
+        raise UsageError(f"not a count (a whole number, 0 or more): {shown(stripped)}")
     count = whole_number(stripped, MAX_COUNT)
     if count is None:
         raise UsageError(f"count out of range (at most {MAX_COUNT}): {shown(stripped)}")
@@ -43,7 +43,7 @@ def parse_count(text: str) -> int:
 
 
 def parse_namespace(text: str) -> uuid.UUID:
-    stripped = text.strip(BLANKS)
+    stripped = trimmed(text)
     named = NAMESPACES.get(stripped.lower())
     if named is not None:
         return named

@@ -51,6 +51,9 @@ LONGEST_SHOWN = 80
 
 
 def _escaped(char: str) -> str:
+    """One character as an error line shows it. A byte that was not UTF-8 is \\xNN
+    (NN 80 to ff); a character past ASCII that is not printable is \\uNNNN (or
+    \\UNNNNNNNN), never \\xNN, so that U+00A0 and the byte 0xA0 read differently."""
     code = ord(char)
     if 0xDC80 <= code <= 0xDCFF:  # a byte that was not UTF-8, kept by surrogateescape
         return f"\\x{code - 0xDC00:02x}"
@@ -58,13 +61,16 @@ def _escaped(char: str) -> str:
         return "\\" + char
     if char.isprintable() and unicodedata.category(char) != "Cs":
         return char
-    return char.encode("unicode_escape").decode("ascii")
+    if code < 0x80:  # \t, \n, \r or \xNN: an ASCII character and its byte are the same
+        return char.encode("unicode_escape").decode("ascii")
+    return f"\\u{code:04x}" if code <= 0xFFFF else f"\\U{code:08x}"
 
 
 def shown(text: str) -> str:
     """The input as quoted in an error message: in single quotes, anything that is not
-    printable escaped (bytes that were not UTF-8 as \\xNN), and cut to its start and
-    "..." when that is longer than LONGEST_SHOWN characters."""
+    printable escaped (bytes that were not UTF-8 as \\xNN, characters past ASCII as
+    \\uNNNN), and cut to its start and "..." when that is longer than LONGEST_SHOWN
+    characters. Every value an error line names is quoted here."""
     pieces = [_escaped(char) for char in text[: LONGEST_SHOWN + 1]]  # each 1 character or more
     if sum(map(len, pieces)) <= LONGEST_SHOWN:
         return "'" + "".join(pieces) + "'"

@@ -13,6 +13,7 @@ from collections.abc import Iterator
 import corvane
 
 from .exit_status import DataError, shown
+from .text_forms import trimmed
 from .times import MAX_MILLIS, iso_from_millis
 
 # UUIDs minted, converted and formatted per step of `new`: 1 MiB of raw bytes.
@@ -49,7 +50,7 @@ def _out_of_range(version: int, at: int | None, at_text: str | None) -> DataErro
             f"time out of range for version {version}: the current time is past its last millisecond ({limit})"
         )
     return DataError(
-        f"time out of range for version {version}: {shown(str(at_text).strip())}: the sequence counter "
+        f"time out of range for version {version}: {shown(trimmed(str(at_text)))}: the sequence counter "
         f"wrapped during the run, which moves the values after it past the last millisecond ({limit})"
     )
 

@@ -5,6 +5,7 @@ from __future__ import annotations
 import argparse
 import ast
 import re
+from collections.abc import Callable
 from typing import Any, NoReturn
 
 import corvane
@@ -74,8 +75,8 @@ to 1582). --layout sql reads values held in SQL Server order (the output of
 `corvane new --sql` or `convert to-sql`). --json prints the same facts as one JSON
 object per line, with null for no time. Input may be in any form `corvane new
 --format` prints, or canonical in braces or after urn:uuid:. 32 decimal digits are
-both hex digits and an integer, and are refused unless --input-format says which;
---input-format FORM reads that form only.
+both hex digits and an integer, and are refused unless --input-format says which (or
+both read as the same value); --input-format FORM reads that form only.
 
 examples:
   corvane inspect 0190163d-8694-739b-aea5-966c26f8ad91
@@ -111,20 +112,41 @@ _REPR_QUOTED = re.compile(r"'(?:[^'\\]|\\.)*'|" r'"(?:[^"\\]|\\.)*"')
 _AMBIGUOUS = re.compile(r"(ambiguous option: )(.*)( could match .*)", re.DOTALL)
 
 
-def _requoted(literal: re.Match[str]) -> str:
-    try:
-        return shown(ast.literal_eval(literal[0]))
-    except (ValueError, SyntaxError):  # quotes that are not a repr()
-        return literal[0]
-
-
-def quoted_as_shown(message: str) -> str:
+def quoted_as_shown(message: str, unmarked: Callable[[str], str] = str) -> str:
     """An argparse error message with the values it names quoted as every error line
-    quotes them (see `shown`)."""
+    quotes them (see `shown`), each operand's mark taken off (see MarkedOperands)."""
+
+    def requoted(literal: re.Match[str]) -> str:
+        try:
+            value = ast.literal_eval(literal[0])
+        except (ValueError, SyntaxError):  # quotes that are not a repr()
+            return literal[0]
+        return shown(unmarked(value)) if isinstance(value, str) else literal[0]
+
     ambiguous = _AMBIGUOUS.fullmatch(message)
     if ambiguous is not None:
         return ambiguous[1] + shown(ambiguous[2]) + ambiguous[3]
-    return _REPR_QUOTED.sub(_requoted, message)
+    return _REPR_QUOTED.sub(requoted, message)
+
+
+class MarkedOperands:
+    """A command line, its operands after "--" marked for argparse.
+
+    Every argument after the first "--" is an operand, whatever it looks like ("-x" and
+    "--" included). argparse knows that, but which later "--" it drops, and from which
+    list, differs between Python versions. So argparse sees one "--", and every argument
+    after it that starts with "-" behind a mark, a prefix no argument of this command line
+    has: a plain operand to every version. `unmarked` takes the mark off again."""
+
+    def __init__(self, argv: list[str]) -> None:
+        self.mark = "\0"  # an argument of a real command line holds no NUL
+        while any(item.startswith(self.mark) for item in argv):
+            self.mark += "\0"
+        end = argv.index("--") + 1 if "--" in argv else len(argv)
+        self.argv = argv[:end] + [self.mark + item if item.startswith("-") else item for item in argv[end:]]
+
+    def unmarked(self, item: str) -> str:
+        return item[len(self.mark) :] if item.startswith(self.mark) else item
 
 
 class _ShowHelp(argparse.Action):
@@ -149,12 +171,13 @@ class Parser(argparse.ArgumentParser):
     (argparse would write usage on stdout when stderr is closed, and exit 0 when
     stdout is full)."""
 
-    def __init__(self, **kwargs: Any) -> None:
+    def __init__(self, unmarked: Callable[[str], str] = str, **kwargs: Any) -> None:
         super().__init__(add_help=False, **kwargs)
         self.add_argument("-h", "--help", action=_ShowHelp)
+        self._unmarked = unmarked
 
     def error(self, message: str) -> NoReturn:
-        raise UsageError(quoted_as_shown(message), self.format_usage())
+        raise UsageError(quoted_as_shown(message, self._unmarked), self.format_usage())
 
 
 def _add_input_format(parser: Parser) -> None:
@@ -165,10 +188,12 @@ def _add_input_format(parser: Parser) -> None:
     )
 
 
-def build_parser() -> tuple[Parser, dict[str, Parser]]:
-    """The parser and, for usage errors found after parsing, each subcommand's own."""
+def build_parser(unmarked: Callable[[str], str] = str) -> tuple[Parser, dict[str, Parser]]:
+    """The parser and, for usage errors found after parsing, each subcommand's own;
+    `unmarked` takes the mark off an operand that a usage error names."""
     raw = argparse.RawDescriptionHelpFormatter
     parser = Parser(
+        unmarked=unmarked,
         prog="corvane",
         description="Mint, inspect and convert UUIDs (versions 4, 5, 6 and 7).",
         epilog=_MAIN_EPILOG,
@@ -178,7 +203,12 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
     commands = parser.add_subparsers(dest="command", metavar="COMMAND", required=True)
 
     new = commands.add_parser(
-        "new", help="mint UUIDs", description="Mint UUIDs, one per line.", epilog=_NEW_EPILOG, formatter_class=raw
+        "new",
+        unmarked=unmarked,
+        help="mint UUIDs",
+        description="Mint UUIDs, one per line.",
+        epilog=_NEW_EPILOG,
+        formatter_class=raw,
     )
     new.add_argument("version", choices=["4", "5", "6", "7"], help="UUID version")
     new.add_argument("-n", "--count", metavar="COUNT", help="how many (default 1; versions 4, 6 and 7)")
@@ -190,6 +220,7 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
 
     inspect = commands.add_parser(
         "inspect",
+        unmarked=unmarked,
         help="describe UUIDs",
         description="Describe UUIDs given as arguments, or read one per line from stdin.",
         epilog=_INSPECT_EPILOG,
@@ -202,6 +233,7 @@ def build_parser() -> tuple[Parser, dict[str, Parser]]:
 
     convert = commands.add_parser(
         "convert",
+        unmarked=unmarked,
         help="convert v6/v7 UUIDs to or from SQL Server order",
         description="Convert version 6 or 7 UUIDs between RFC order and SQL Server order. "
         "UUIDs come as arguments, or one per line from stdin.",

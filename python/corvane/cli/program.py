@@ -4,6 +4,7 @@ can end into one exit status (and at most one line on stderr)."""
 from __future__ import annotations
 
 import argparse
+import sys
 
 from .commands import run_convert, run_inspect, run_new
 from .exit_status import (
@@ -19,37 +20,40 @@ from .exit_status import (
     is_internal_failure,
     shown,
 )
-from .options import Parser, build_parser
+from .options import MarkedOperands, Parser, build_parser
 from .reading import operand_chunks, stdin_chunks
 from .streams import OutputFailed, binary_stdin, binary_stdout, report, silence_stdout, write_text
 
 
 def _parse(
-    parser: argparse.ArgumentParser, subparsers: dict[str, Parser], argv: list[str] | None
+    parser: argparse.ArgumentParser, subparsers: dict[str, Parser], command_line: MarkedOperands
 ) -> argparse.Namespace:
-    args, extra = parser.parse_known_args(argv)
-    # argparse fills a trailing list of positionals at its first chance only, so
-    # UUIDs that follow an option ("inspect A --json B", "convert to-sql --v7 -- -x")
-    # come back unparsed; after "--" they may start with "-". A "--" with nothing
-    # after it ends the options of any command, so that `cmd ... -- "$@"` runs with
-    # no arguments too.
-    options_end = extra.index("--") if "--" in extra else len(extra)
-    before, after = extra[:options_end], extra[options_end + 1 :]
-    operands = before + after
-    if operands and (args.command == "new" or any(item.startswith("-") for item in before)):
-        raise UsageError(f"unrecognized arguments: {shown(' '.join(extra))}", subparsers[args.command].format_usage())
-    if operands:
-        args.uuids = args.uuids + operands
+    args, extra = parser.parse_known_args(command_line.argv)
+    # argparse fills a trailing list of positionals at its first chance only, so UUIDs
+    # that follow an option ("inspect A --json B", "convert to-sql --v7 -- -x") come back
+    # unparsed, after the ones it took and in the order given. Of what comes back, an
+    # unknown option starts with "-"; an operand after "--" was marked, and does not. The
+    # first "--" may come back anywhere, and is dropped: every later one was marked. So a
+    # "--" with nothing after it ends the options of any command, and `cmd ... -- "$@"`
+    # runs with no arguments too.
+    extra = [item for item in extra if item != "--"]
+    unrecognized = extra if args.command == "new" else [item for item in extra if item.startswith("-")]
+    if unrecognized:
+        listed = " ".join(shown(command_line.unmarked(item)) for item in unrecognized)
+        raise UsageError(f"unrecognized arguments: {listed}", subparsers[args.command].format_usage())
+    if args.command != "new":
+        args.uuids = [command_line.unmarked(item) for item in args.uuids + extra if item != "--"]
     return args
 
 
 def _run(argv: list[str] | None) -> int:
-    parser, subparsers = build_parser()
+    command_line = MarkedOperands(sys.argv[1:] if argv is None else list(argv))
+    parser, subparsers = build_parser(command_line.unmarked)
     args = None
     out = None
     try:
         try:
-            args = _parse(parser, subparsers, argv)
+            args = _parse(parser, subparsers, command_line)
         except ShowText as shown_text:
             write_text(shown_text.text)
             return EXIT_OK

@@ -19,7 +19,6 @@ from .exit_status import DataError, shown
 from .numbers import whole_number
 from .streams import Input
 from .text_forms import (
-    BLANKS,
     CANONICAL_LENGTH,
     DECIMAL,
     DIGIT_POSITIONS,
@@ -28,6 +27,7 @@ from .text_forms import (
     HYPHENS,
     INPUT_FORMS,
     LARGEST_VALUE,
+    trimmed,
 )
 
 # Bytes of stdin taken per block (at most; a pipe gives what it holds).
@@ -60,7 +60,7 @@ def _decimal_value(digits: str) -> bytes:
 
 
 class AmbiguousUuid(ValueError):
-    """32 decimal digits that do not start with 0: hex digits and an integer at once."""
+    """32 decimal digits that are hex digits and an integer at once, of two values."""
 
     def __init__(self, text: str, as_hex: bytes, as_int: bytes) -> None:
         self.readings = (
@@ -75,9 +75,10 @@ class AmbiguousUuid(ValueError):
 def parse_uuid(text: str, form: str | None = None) -> bytes:
     """The 16 bytes of a UUID in one of the command's text forms (see text_forms), or
     in `form` alone (a key of INPUT_FORMS) when given; surrounding ASCII whitespace
-    ignored. Without a form, 32 decimal digits that do not start with 0 read both as
-    hex digits and as an integer, and are refused."""
-    stripped = text.strip(BLANKS)
+    ignored. Without a form, 32 decimal digits read both as hex digits and as an
+    integer, leading zeros or not, and are refused unless the two are the same value
+    (zeros and one digit: 0 to 9)."""
+    stripped = trimmed(text)
     decimal = DECIMAL.fullmatch(stripped) is not None
     if form == "int" or (form is None and decimal and len(stripped) != HEX_DIGITS):
         if not decimal:
@@ -87,8 +88,10 @@ def parse_uuid(text: str, form: str | None = None) -> bytes:
     if found is None or (form is not None and found.lastgroup not in INPUT_FORMS[form]):
         raise ValueError(f"not a UUID{'' if form is None else f' in {form} form'}: {shown(stripped)}")
     value = bytes.fromhex(found[found.lastgroup or ""].replace("-", ""))
-    if form is None and decimal and stripped[0] != "0":
-        raise AmbiguousUuid(stripped, value, _decimal_value(stripped))
+    if form is None and decimal:
+        as_int = _decimal_value(stripped)
+        if as_int != value:
+            raise AmbiguousUuid(stripped, value, as_int)
     return value
 
 
@@ -133,7 +136,7 @@ def _slow_block(lines: Iterable[bytes], first_line: int, kind: str, form: str | 
             error = _too_long_error(number)
         else:
             text = line.decode("utf-8", "surrogateescape")
-            if kind == "line" and not text.strip(BLANKS):
+            if kind == "line" and not trimmed(text):
                 continue
             try:
                 data += parse_uuid(text, form)

@@ -4,7 +4,8 @@ The canonical form is 36 ASCII characters: 32 hex digits with hyphens at 8, 13, 
 and 23. The command reads exactly that form, the same 32 digits without hyphens, the
 canonical form in braces or after ``urn:uuid:``, and the decimal integer ``--format
 int`` prints; hex digits and the ``urn:uuid:`` prefix in either case. ``--input-format``
-narrows them to one form.
+narrows them to one form. Every value the command reads, a UUID and a number alike,
+may have ASCII whitespace around it and nothing else: ``trimmed`` is that one rule.
 """
 
 from __future__ import annotations
@@ -31,5 +32,13 @@ DECIMAL = re.compile(r"[0-9]+", re.ASCII)
 # The forms `--input-format` names, those `new --format` prints, and the groups of
 # HEX_FORMS each takes: canonical text also in braces and after urn:uuid:.
 INPUT_FORMS = {"canonical": ("canonical", "braced", "urn"), "hex": ("plain",), "int": ()}
-# Whitespace that may surround a UUID: ASCII only.
-BLANKS = " \t\r\n\v\f"
+# Whitespace that may surround a value read (a UUID operand or stdin line, `-n`, `--at`,
+# `--namespace`): ASCII only. str.strip() alone would also drop the separators
+# \x1c-\x1f, \x85, a no-break space and the other Unicode spaces.
+_BLANKS = " \t\r\n\v\f"
+
+
+def trimmed(text: str) -> str:
+    """`text` without the ASCII whitespace around it: the one rule for every value the
+    command reads."""
+    return text.strip(_BLANKS)

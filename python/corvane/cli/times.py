@@ -9,6 +9,7 @@ from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 
 from .exit_status import UsageError, shown
 from .numbers import whole_number
+from .text_forms import trimmed
 
 MAX_MILLIS = {6: V6_MAX_MILLIS, 7: V7_MAX_MILLIS}
 
@@ -90,7 +91,7 @@ def parse_time(text: str, version: int) -> int:
     offset means UTC), as the Unix millisecond that holds it (rounded down). A bare
     number that ISO 8601 reads as a date too is refused, naming both readings; so is
     a time outside the version's range."""
-    stripped = text.strip()
+    stripped = trimmed(text)
     if stripped.isascii() and stripped.isdigit():
         number = whole_number(stripped, _PAST_EVERY_VERSION)
         millis = _PAST_EVERY_VERSION if number is None else number

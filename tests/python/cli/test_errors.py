@@ -98,8 +98,61 @@ BAD_INPUT += (
             "argument 2: not a UUID in canonical form",
             1,
         ),
+        # A character and a byte that was not UTF-8 are spelled apart: U+00A0 as \u00a0,
+        # the byte 0xA0 as \xa0.
+        pytest.param(["inspect", GOOD, "x\u00a0"], None, "argument 2: not a UUID: 'x\\u00a0'", 1, id="U+00A0"),
+        pytest.param(["inspect", GOOD, "x\udca0"], None, "argument 2: not a UUID: 'x\\xa0'", 1, id="byte 0xA0"),
+        pytest.param(["inspect"], f"{GOOD}\nx\u0085\n", "line 2: not a UUID: 'x\\u0085'", 1, id="stdin U+0085"),
+        pytest.param(["inspect"], f"{GOOD}\nx\udc85\n", "line 2: not a UUID: 'x\\x85'", 1, id="stdin byte 0x85"),
     ]
 )
+
+# 32 decimal digits are hex digits and an integer at once, leading zeros or not: refused
+# with both readings and the option that settles it, unless both are the same value.
+AMBIGUOUS = "12345678901234567890123456789012"
+AMBIGUOUS_READINGS = (
+    "as hex digits it is 12345678-9012-3456-7890-123456789012, "
+    "as a decimal integer 0000009b-d30a-3c64-5943-dd1690a03a14"
+)
+SETTLED_BY = "; write the one meant in that form, or name the form with --input-format hex or --input-format int"
+BAD_INPUT += [
+    pytest.param(
+        ["inspect", "00000000000000000000000000000010"],
+        None,
+        "argument 1: ambiguous UUID '00000000000000000000000000000010': as hex digits it is "
+        "00000000-0000-0000-0000-000000000010, as a decimal integer 00000000-0000-0000-0000-00000000000a" + SETTLED_BY,
+        0,
+        id="ambiguous zero-padded operand",
+    ),
+    pytest.param(
+        ["inspect"],
+        f"{GOOD}\n0{AMBIGUOUS[1:]}\n",
+        f"line 2: ambiguous UUID '0{AMBIGUOUS[1:]}'",
+        1,
+        id="ambiguous stdin line from 0",
+    ),
+    # However the digits are padded: a CRLF line of stdin, an operand with blanks around it.
+    *[
+        pytest.param(
+            ["inspect"],
+            f"{GOOD}\r\n{pad}{AMBIGUOUS}{pad}\r\n",
+            f"line 2: ambiguous UUID '{AMBIGUOUS}': {AMBIGUOUS_READINGS}",
+            1,
+            id=f"ambiguous CRLF stdin line padded {pad!a}",
+        )
+        for pad in ("", " ", "\t", " \v\f\r")
+    ],
+    *[
+        pytest.param(
+            ["inspect", GOOD, f"{pad}{AMBIGUOUS}{pad}"],
+            None,
+            f"argument 2: ambiguous UUID '{AMBIGUOUS}': {AMBIGUOUS_READINGS}",
+            1,
+            id=f"ambiguous operand padded {pad!a}",
+        )
+        for pad in (" ", "\t", "\r\n", " \v\f ")
+    ],
+]
 
 
 @pytest.mark.parametrize("argv, stdin, named, good_lines", BAD_INPUT)
@@ -347,6 +400,9 @@ USAGE_ERRORS = [
     (["new", "7", "--at", "2024-13-01"], "'2024-13-01'"),
     (["new", "7", "--at", "+99999-01-01T00:00:00Z"], "time out of range for version 7"),
     (["new", "7", "-n", "ten"], "not a count (a whole number, 0 or more): 'ten'"),
+    # A value is named as read: without the ASCII whitespace around it, as every value is.
+    (["new", "7", "-n", " ten\t"], "not a count (a whole number, 0 or more): 'ten'"),
+    (["new", "7", "--at", "\tsoon\r\n"], "not a time (Unix milliseconds or ISO 8601): 'soon'"),
     (["new", "6", "-n", "-3"], "'-3'"),
     (["new", "4", "-n", "1.5"], "'1.5'"),
     (["new", "5", "--namespace", "dnsx", "--name", "a"], "not a namespace (dns, url, oid, x500 or a UUID): 'dnsx'"),
@@ -397,6 +453,33 @@ USAGE_ERRORS += [
     (["convert", "sideways\n", "--v7"], "invalid choice: 'sideways\\n'"),
     (["inspect", "--json=\udcff"], "argument --json: ignored explicit argument '\\xff'"),
     (["new", "5", "--na=\udcff" + "y" * 5000], "ambiguous option: '--na=\\xffyyy"),
+    # A character past ASCII and a byte that was not UTF-8 are spelled apart.
+    pytest.param(
+        ["inspect", "--layout", "\u00a0\udca0\x85\udc85"],
+        "invalid choice: '\\u00a0\\xa0\\u0085\\x85' (choose from",
+        id="characters and bytes past ASCII spelled apart",
+    ),
+    pytest.param(
+        ["new", "5", "--name", "a", "--namespace", "x\u00a0"],
+        "not a namespace (dns, url, oid, x500 or a UUID): 'x\\u00a0'",
+        id="U+00A0 in a namespace",
+    ),
+]
+
+# 32 decimal digits as a namespace, as an operand: refused with both readings unless they
+# are the same value, zero-padded or not.
+USAGE_ERRORS += [
+    pytest.param(
+        ["new", "5", "--namespace", "00000000000000000000000000000010", "--name", "a"],
+        "ambiguous namespace '00000000000000000000000000000010': as hex digits it is "
+        "00000000-0000-0000-0000-000000000010, as a decimal integer 00000000-0000-0000-0000-00000000000a",
+        id="ambiguous zero-padded namespace",
+    ),
+    pytest.param(
+        ["new", "5", "--namespace", f" {AMBIGUOUS}\t", "--name", "a"],
+        f"ambiguous namespace '{AMBIGUOUS}'",
+        id="ambiguous padded namespace",
+    ),
 ]
 
 
@@ -411,6 +494,125 @@ def test_usage_errors_exit_2_with_the_usage_of_their_command(capsys, monkeypatch
     assert usage.startswith(command) and last.startswith("corvane: error: ") and message in last, err
     assert "Traceback" not in err and len(last) < 300  # a value of any length is quoted cut short
     assert "\\udc" not in last  # bytes that are not UTF-8 are shown as \xNN
+
+
+# (command line, what the one error line says comes unrecognized): each argument quoted on
+# its own, and an operand the command takes no part of the complaint.
+UNRECOGNIZED = [
+    (["new", "7", "a b", "c"], "'a b' 'c'"),
+    (["new", "7", "x", "--", "-y", "--"], "'x' '-y' '--'"),
+    (["new", "7", "'", "\udca0", "\u00a0"], "'\\'' '\\xa0' '\\u00a0'"),
+    (["inspect", GOOD, "--bogus", GOOD], "'--bogus'"),
+    (["inspect", "--bogus", GOOD, "-x", GOOD, "--", "-y"], "'--bogus' '-x'"),
+    (["convert", "to-sql", GOOD, "--v7", GOOD, "--y=1"], "'--y=1'"),
+]
+
+
+@pytest.mark.parametrize(
+    "argv, unrecognized", UNRECOGNIZED, ids=[ascii(" ".join(argv))[1:61] for argv, _ in UNRECOGNIZED]
+)
+def test_each_unrecognized_argument_is_named_on_its_own(capsys, monkeypatch, argv, unrecognized):
+    code, lines, err = run(capsys, monkeypatch, *argv)
+    assert (code, lines) == (2, [])
+    assert err.splitlines()[-1] == f"corvane: error: unrecognized arguments: {unrecognized}"
+
+
+# Every argument after the first "--" is an operand, "--" itself included: the same
+# operands get the same answer wherever the "--" stands. (status, last line of stderr,
+# the command lines.)
+SAME_OPERANDS = {
+    "new with an operand '--'": (
+        2,
+        "corvane: error: unrecognized arguments: '--'",
+        [
+            ["new", "7", "--", "--"],
+            ["new", "7", "-n", "1", "--", "--"],
+            ["new", "-n", "1", "7", "--", "--"],
+            ["new", "7", "--at", "5", "--", "--"],
+            ["new", "--", "7", "--"],
+            ["new", "-n", "1", "--", "7", "--"],
+        ],
+    ),
+    "new with no operand": (
+        0,
+        "",
+        [["new", "7", "--"], ["new", "7", "-n", "1", "--"], ["new", "--", "7"], ["new", "-n", "1", "--", "7"]],
+    ),
+    "new with an operand '-n'": (
+        2,
+        "corvane: error: unrecognized arguments: '-n'",
+        [["new", "7", "--", "-n"], ["new", "--", "7", "-n"], ["new", "--at", "5", "7", "--", "-n"]],
+    ),
+    "inspect with an operand '--'": (
+        1,
+        "corvane: error: argument 2: not a UUID: '--'",
+        [
+            ["inspect", GOOD, "--", "--"],
+            ["inspect", "--", GOOD, "--"],
+            ["inspect", "--json", GOOD, "--", "--"],
+            ["inspect", GOOD, "--json", "--", "--"],
+            ["inspect", "--json", "--", GOOD, "--"],
+        ],
+    ),
+    "convert with an operand '-x'": (
+        1,
+        "corvane: error: argument 2: not a UUID: '-x'",
+        [
+            ["convert", "to-sql", "--v7", GOOD, "--", "-x"],
+            ["convert", "to-sql", GOOD, "--v7", "--", "-x"],
+            ["convert", "--v7", "to-sql", "--", GOOD, "-x"],
+            ["convert", "--v7", "--", "to-sql", GOOD, "-x"],
+        ],
+    ),
+}
+
+
+@pytest.mark.parametrize("status, last_line, command_lines", SAME_OPERANDS.values(), ids=SAME_OPERANDS)
+def test_the_same_operands_get_the_same_answer_wherever_the_double_dash_stands(
+    capsys, monkeypatch, status, last_line, command_lines
+):
+    for argv in command_lines:
+        code, _, err = run(capsys, monkeypatch, *argv)
+        assert (code, err.splitlines()[-1] if err else "") == (status, last_line), argv
+
+
+# Every number and UUID the command reads may have ASCII whitespace around it, and
+# nothing else: not the separators \x1c-\x1f, NEL, a no-break space or another Unicode
+# space, which str.strip() would drop. (padding, taken)
+PADDINGS = [
+    (" ", True),
+    ("\t\r\n\v\f ", True),
+    ("\x1c", False),
+    ("\x1f", False),
+    ("\x85", False),
+    ("\u00a0", False),
+    ("\u2003", False),
+    ("\u3000", False),
+]
+# (command line with {} for the padded value, the value, the status when refused)
+VALUES_READ = {
+    "-n": (["new", "4", "-n", "{}"], "2", 2),
+    "--at milliseconds": (["new", "7", "--at", "{}"], "1714564800000", 2),
+    "--at ISO 8601": (["new", "6", "--at", "{}"], "2024-05-01T12:00:00Z", 2),
+    "--namespace name": (["new", "5", "--name", "a", "--namespace", "{}"], "url", 2),
+    "--namespace UUID": (["new", "5", "--name", "a", "--namespace", "{}"], GOOD, 2),
+    "UUID operand": (["inspect", "{}"], GOOD, 1),
+    "UUID operand in int form": (["convert", "to-sql", "--v7", "{}"], str(SAMPLE_V7.int), 1),
+}
+
+
+@pytest.mark.parametrize("padding, taken", PADDINGS, ids=ascii)
+@pytest.mark.parametrize("command_line, value, refused_status", VALUES_READ.values(), ids=VALUES_READ)
+def test_every_value_read_takes_the_same_whitespace_around_it(
+    capsys, monkeypatch, command_line, value, refused_status, padding, taken
+):
+    argv = [padding + value + padding if item == "{}" else item for item in command_line]
+    code, lines, err = run(capsys, monkeypatch, *argv)
+    if taken:
+        assert (code, err) == (0, "") and lines
+    else:
+        assert (code, lines) == (refused_status, [])
+        assert re.fullmatch(r"corvane: error: (argument 1: )?not a .*", err.splitlines()[-1]), err
 
 
 def test_a_count_with_many_leading_zeros_is_its_value(capsys, monkeypatch):

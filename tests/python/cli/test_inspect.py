@@ -184,16 +184,18 @@ def test_every_text_form_is_read(capsys, monkeypatch, form):
 
 
 # Values at the edges of the printed forms, and the forms in which each prints as 32
-# decimal digits not starting with 0: hex digits and an integer at once.
+# decimal digits that are hex digits and an integer of another value at once.
 EDGE_VALUES = [
     (uuid.UUID(int=0), set()),
+    (uuid.UUID(int=9), set()),  # 31 zeros and a 9: 9 either way
+    (uuid.UUID(int=0x10), {"hex"}),  # 30 zeros and 10: 16 or 10
     (uuid.UUID(int=(1 << 128) - 1), set()),
     (uuid.UUID(int=10**31 - 1), set()),
     (uuid.UUID(int=10**31), {"int"}),
     (uuid.UUID(int=10**32 - 1), {"int"}),
     (uuid.UUID(int=10**32), set()),
     (uuid.UUID("12345678-9012-4345-8789-012345678901"), {"hex"}),  # a v4 of decimal hex digits
-    (uuid.UUID("01234567-8901-4234-9678-901234567890"), set()),  # the same from 0: no int form
+    (uuid.UUID("01234567-8901-4234-9678-901234567890"), {"hex"}),  # the same from 0: still an int
 ]
 
 

@@ -202,6 +202,9 @@ NAMESPACE_FORMS = [
     ("{6ba7b810-9dad-11d1-80b4-00c04fd430c8}", uuid.NAMESPACE_DNS),
     ("urn:uuid:0190163d-8694-739b-aea5-966c26f8ad91", SAMPLE_V7),
     ("0190163d8694739baea5966c26f8ad91", SAMPLE_V7),
+    # 32 decimal digits are read where hex digits and integer are the same value.
+    ("00000000000000000000000000000000", uuid.UUID(int=0)),
+    ("00000000000000000000000000000009", uuid.UUID(int=9)),
 ]
 
 

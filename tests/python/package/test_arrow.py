@@ -43,6 +43,8 @@ def uuids(column):
         (lambda pa, arrow: arrow.v7_array(100, AT), 7),
         (lambda pa, arrow: arrow.v6_array_at(pa.array(range(AT, AT + 100))), 6),
         (lambda pa, arrow: arrow.v7_array_at(pa.array(range(AT, AT + 100))), 7),
+        (lambda pa, arrow: arrow.v6_array_at(pa.array(range(AT, AT + 100), pa.uint64())), 6),
+        (lambda pa, arrow: arrow.v7_array_at(pa.array(range(AT, AT + 100), pa.uint64())), 7),
     ],
 )
 def test_columns_are_arrow_uuid_arrays_of_their_version(pa, arrow, make, version):
@@ -156,6 +158,26 @@ def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
             r"unix_millis\[2\] repeats the last v7 millisecond",
         ),
         (lambda pa, arrow: arrow.v7_array_at(pa.array([None, -5])), ValueError, r"unix_millis\[1\] " + NEGATIVE),
+        # An unsigned 64-bit column: a time past int64 is refused in its row, as every time
+        # out of range is, by the fills' own error.
+        pytest.param(
+            lambda pa, arrow: arrow.v7_array_at(pa.array([AT, 2**64 - 1], pa.uint64())),
+            ValueError,
+            r"^unix_millis\[1\] " + NEGATIVE + "$",
+            id="v7_array_at-uint64 2**64-1",
+        ),
+        pytest.param(
+            lambda pa, arrow: arrow.v6_array_at(pa.array([2**64 - 1, AT], pa.uint64())),
+            ValueError,
+            r"^unix_millis\[0\] must be non-negative and fit the 60-bit v6 timestamp field$",
+            id="v6_array_at-uint64 2**64-1",
+        ),
+        pytest.param(
+            lambda pa, arrow: arrow.v7_array_at(pa.chunked_array([[None, AT], [2**63]], pa.uint64())),
+            ValueError,
+            r"^unix_millis\[2\] " + NEGATIVE + "$",
+            id="v7_array_at-uint64 2**63 after a null",
+        ),
         (lambda pa, arrow: arrow.v7_array(1 << 32), ValueError, r"26-bit counter space \(67108864 per call\)"),
         (lambda pa, arrow: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
         (

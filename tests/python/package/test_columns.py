@@ -5,6 +5,7 @@ times against the process's one v7 counter."""
 import array
 import ctypes
 import mmap
+import re
 import uuid
 
 import pytest
@@ -193,6 +194,52 @@ BAD_INPUTS = [
         "not format 'O'",
         marks=pytest.mark.dataframes,
     ),
+    # Booleans are not plain numbers: a fill would leave bytes other than 0 and 1 in them.
+    *[
+        pytest.param(
+            fill,
+            lambda: (ctypes.c_bool * (16 * ROWS))(),
+            arg,
+            TypeError,
+            r"^argument 'buffer': expected a buffer of plain numbers or bytes, not format '<\?'$",
+            id=f"{fill.__name__}-ctypes bool buffer",
+        )
+        for fill, arg in (
+            (corvane.fill_v4, None),
+            (corvane.fill_v6, AT),
+            (corvane.fill_v7, AT),
+            (corvane.fill_v6_times, times([AT] * ROWS)),
+            (corvane.fill_v7_times, times([AT] * ROWS)),
+        )
+    ],
+    pytest.param(
+        corvane.fill_v4,
+        lambda: numpy().zeros(16 * ROWS, dtype=bool),
+        None,
+        TypeError,
+        r"^argument 'buffer': expected a buffer of plain numbers or bytes, not format '\?'$",
+        marks=pytest.mark.dataframes,
+        id="fill_v4-numpy bool buffer",
+    ),
+    # numpy's datetime64 and timedelta64 arrays have no buffer: the fills name the argument.
+    *[
+        pytest.param(
+            fill,
+            lambda dtype=dtype: numpy().zeros(2 * ROWS, dtype=dtype),
+            arg,
+            TypeError,
+            rf"^argument 'buffer': expected a buffer of plain numbers or bytes, not numpy {re.escape(dtype)}, "
+            "which has no buffer$",
+            marks=pytest.mark.dataframes,
+            id=f"{fill.__name__}-numpy {dtype} buffer",
+        )
+        for fill, arg, dtype in (
+            (corvane.fill_v4, None, "datetime64[ns]"),
+            (corvane.fill_v7, AT, "timedelta64[ms]"),
+            (corvane.fill_v7_times, times([AT] * ROWS), "datetime64[ms]"),
+            (corvane.fill_v6_times, times([AT] * ROWS), "timedelta64[us]"),
+        )
+    ],
     # An exporter that fails, so that only a call holding the interpreter lock gets through.
     (corvane.fill_v7, closed_mmap, AT, ValueError, "mmap closed or invalid"),
     (corvane.fill_v7_times, lambda: bytearray(64), closed_mmap, ValueError, "mmap closed or invalid"),
@@ -250,15 +297,25 @@ BAD_INPUTS = [
         TypeError,
         "not format '>q'",
     ),
-    pytest.param(
-        corvane.fill_v7_times,
-        lambda: bytearray(64),
-        lambda: numpy().array([AT] * ROWS, dtype="datetime64[ms]"),
-        TypeError,
-        r"^argument 'unix_millis': numpy datetime64\[ms\] has no buffer of Unix milliseconds; "
-        r"pass \.astype\('datetime64\[ms\]'\)\.view\('int64'\)",
-        marks=pytest.mark.dataframes,
-    ),
+    *[
+        pytest.param(
+            fill,
+            lambda: bytearray(64),
+            lambda dtype=dtype: numpy().array([AT] * ROWS, dtype=dtype),
+            TypeError,
+            rf"^argument 'unix_millis': numpy {re.escape(dtype)} has no buffer of Unix milliseconds; "
+            rf"pass \.astype\('{kind}\[ms\]'\)\.view\('int64'\), which takes each time to the millisecond "
+            "that contains it$",
+            marks=pytest.mark.dataframes,
+            id=f"{fill.__name__}-numpy {dtype} times",
+        )
+        for fill, dtype, kind in (
+            (corvane.fill_v7_times, "datetime64[ms]", "datetime64"),
+            (corvane.fill_v6_times, "datetime64[ns]", "datetime64"),
+            (corvane.fill_v7_times, "timedelta64[ms]", "timedelta64"),
+            (corvane.fill_v6_times, "timedelta64[s]", "timedelta64"),
+        )
+    ],
     (
         corvane.fill_v6_times,
         lambda: bytearray(64),
