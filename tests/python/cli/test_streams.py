@@ -48,17 +48,24 @@ def console_script():
     return shutil.which("corvane", path=sysconfig.get_path("scripts"))
 
 
+# What a user meets through either way in, with the exit statuses: 0 for a run, 1 for bad
+# data, 2 for a command line that cannot run (on Windows, corvane.exe under wine).
+ENTRY_CASES = [
+    (["convert", "to-sql", "--v7"], f"{GOOD}\n", 0, lambda out, err: out == f"{corvane.v7_to_sql_order(SAMPLE_V7)}\n"),
+    (["--version"], None, 0, lambda out, err: out.strip() == f"corvane {corvane.__version__}"),
+    (["new", "7", "-n", "3"], None, 0, lambda out, err: [uuid.UUID(line).version for line in out.split()] == [7] * 3),
+    (["inspect", GOOD], None, 0, lambda out, err: " version=7 " in out),
+    (["convert", "to-sql", "--v7", "xyz"], None, 1, lambda out, err: "argument 1: not a UUID: 'xyz'" in err),
+    (["new", "4", "--at", "0"], None, 2, lambda out, err: "usage: corvane new" in err),
+]
+
+
 @pytest.mark.parametrize("entry", ["module", "script"])
 def test_entry_points_run_the_same_command_line(entry):
     command = [sys.executable, "-m", "corvane"] if entry == "module" else [console_script()]
-    proc = subprocess.run(
-        command + ["convert", "to-sql", "--v7"], input=f"{GOOD}\n", capture_output=True, text=True, timeout=60
-    )
-    assert proc.returncode == 0 and proc.stdout == f"{corvane.v7_to_sql_order(SAMPLE_V7)}\n"
-    proc = subprocess.run(command + ["--version"], capture_output=True, text=True, timeout=60)
-    assert proc.returncode == 0 and proc.stdout.strip() == f"corvane {corvane.__version__}"
-    proc = subprocess.run(command + ["new", "4", "--at", "0"], capture_output=True, text=True, timeout=60)
-    assert proc.returncode == 2 and "usage: corvane new" in proc.stderr
+    for argv, stdin, status, good in ENTRY_CASES:
+        proc = subprocess.run(command + argv, input=stdin, capture_output=True, text=True, timeout=60)
+        assert proc.returncode == status and good(proc.stdout, proc.stderr), (argv, proc.stdout, proc.stderr)
 
 
 @pytest.mark.parametrize("argv", [["new", "7", "-n", "2000000"], ["new", "4", "-n", "500000"], ["inspect"]])
