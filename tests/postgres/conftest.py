@@ -6,6 +6,7 @@ session ends."""
 import os
 import sys
 
+import psycopg
 import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -15,8 +16,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "python"))
 import servers  # noqa: E402
 
 from support import pgserver  # noqa: E402
-
-psycopg = pytest.importorskip("psycopg")
 
 
 @pytest.fixture(scope="session")
