@@ -200,15 +200,24 @@ def run_row(name):
         suite_env = dict(env)
         if interposer(row):
             suite_env["CORVANE_INTERPOSE"] = interposer(row)
+        installed = []
         for interpreter in interpreters:
             step(name, f"install into {interpreter.name}")
             python = interpreter.install(wheel)
+            installed.append(python)
             # From the repository root, as the suite runs: corvane must come from the environment.
             platforms.run("{} -c {}", python, "import corvane, sys; sys.exit(not corvane.__file__.startswith(sys.prefix))",
                           cwd=ROOT)  # fmt: skip
             for suite in interpreter.suites:
                 step(name, f"{suite} in {interpreter.name}")
                 platforms.run("{} -m pytest -q -p no:cacheprovider -rs {}", python, suite, env=suite_env, cwd=ROOT)
+        for server in row.get("servers", []):
+            named = server["kind"] + (f"=={server['version']}" if "version" in server else "")
+            step(name, f"PostgreSQL extension on the {named} server")
+            # The Python tests of the extension run in the row's first interpreter, which holds the package.
+            python = ["--python", installed[0][0]] if installed else []
+            platforms.run("{} {} --pg-config {} {}", sys.executable, f"{ROOT}/tests/postgres/run.py", named, python,
+                          env=env, cwd=ROOT)  # fmt: skip
         step(name, "passed")
     finally:
         if setup.stop:

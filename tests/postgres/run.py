@@ -72,6 +72,13 @@ def main():
     step(f"build and install for PostgreSQL {major} ({args.pg_config})")
     build = servers.build_and_install(args.pg_config)
     results = {}
+    step("exports of the extension")
+    checker = [
+        sys.executable,
+        os.path.join(ROOT, "tests", "abi", "check_exports.py"),
+        os.path.join(build, "corvane.so"),
+    ]
+    results["exports"] = subprocess.run(checker).returncode == 0
     step("pg_regress, not preloaded")
     results["pg_regress"] = regress(build, args.pg_config, bindir, {}, "plain")
     step("pg_regress, preloaded")
