@@ -36,9 +36,6 @@ constexpr const char* kFillAt[] = {"buffer", "unix_millis", "valid"};
 constexpr const char* kReadTimes[] = {"uuids", "out", "version"};
 constexpr const char* kReorder[] = {"buffer", "version", "layout"};
 
-constexpr std::string_view kLastMillisecondWrap =
-    "unix_millis is the last v7 millisecond, which leaves no room to carry the counter wrap this batch crosses";
-
 // Runs f() without the interpreter lock.
 template <class F>
 auto unlocked(F f) noexcept {
@@ -239,7 +236,9 @@ PyObject* fill_at_one_time(std::uint8_t version, const char* function, PyObject*
         rows == 0 ? mint(time.millis, 0, out.data()) : unlocked([&] { return mint(time.millis, rows, out.data()); });
     if (version == 7 && status == static_cast<std::uint32_t>(Status::TimestampOutOfRange) &&
         time.millis < kV7TimeLimit) {
-        error = Error::deferred(PyExc_ValueError, kLastMillisecondWrap);
+        Text message;
+        message.add("unix_millis ").add(kLastMillisecondWrapText);
+        error = Error::deferred(PyExc_ValueError, std::move(message));
         return nullptr;
     }
     if (!check_status(version == 7 ? Minting::V7Batch : Minting::V6Batch, status, error)) return nullptr;
