@@ -7,8 +7,9 @@ the repeats, the kinds taking turns:
   `keys (id PRIMARY KEY) WITHOUT ROWID`, and the table's page count afterwards;
 - call: ns per row of `SELECT count(f()) FROM generate_series(1, N)`, the function's own
   cost beside the scan, where the floors are measured: a function returning a constant
-  16-byte BLOB, and the same plus one 6-byte read of the kernel's random source (the read
-  a v7 value takes). A constant cannot key a table, so the floors have no insert row.
+  16-byte BLOB, and the same plus one 6-byte read of the kernel's random source per value
+  (what a v7 value cost before the per-row generators drew from a pool of 256-byte reads).
+  A constant cannot key a table, so the floors have no insert row.
 
 corvane and the floors load into connections without sqlean's uuid functions, which
 have the same names; sqlean's own run on connections of their own. Run through
@@ -134,6 +135,12 @@ def main():
     print()
     print("| goal | ratio | bound | |")
     print("|---|--:|--:|---|")
+    goal("call: uuid7() / sqlean uuid7()", call_ns["corvane uuid7()"] / call_ns["sqlean uuid7() (text)"], 1.5)
+    goal(
+        "insert: uuid7() / sqlean uuid_blob(uuid7())",
+        insert_ns["corvane uuid7()"] / insert_ns["sqlean uuid_blob(uuid7())"],
+        1.0,
+    )
     goal(
         "insert: uuid7_series / sqlean uuid7()",
         insert_ns["corvane uuid7_series(n)"] / insert_ns["sqlean uuid7() (text)"],
@@ -143,11 +150,6 @@ def main():
         "insert: uuid7_series / sqlean uuid_blob(uuid7())",
         insert_ns["corvane uuid7_series(n)"] / insert_ns["sqlean uuid_blob(uuid7())"],
         0.5,
-    )
-    goal(
-        "call: uuid7() / (constant + getentropy(6))",
-        call_ns["corvane uuid7()"] / call_ns["floor: constant + getentropy(6)"],
-        1.5,
     )
     goal("pages: uuid7() keys / randomblob(16) keys", pages["corvane uuid7()"] / pages["randomblob(16)"], 1.0)
 

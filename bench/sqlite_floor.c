@@ -1,6 +1,7 @@
 /* The floors of bench/sqlite.py, as a SQLite extension of their own: what a SQL function
  * that returns 16 bytes costs SQLite by itself (floor_constant), and that plus one read
- * of 6 random bytes from the kernel, the read a v7 value takes (floor_entropy). */
+ * of 6 random bytes from the kernel per value (floor_entropy), what a v7 value cost before
+ * the per-row generators drew from 256-byte reads. */
 #include <sqlite3ext.h>
 #include <unistd.h>
 

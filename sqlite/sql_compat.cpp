@@ -1,10 +1,10 @@
 // uuid(), uuid_str(X) and uuid_blob(X) with the behaviour of SQLite's own uuid extension,
 // so that corvane can take its place: a v4 as lower-case text; X read from any text form
-// that extension reads (up to the text's first NUL, as it reads a C string) or from a
-// 16-byte BLOB, and NULL, never an error, for anything it cannot read.
+// that extension reads (up to the text's first NUL, as it reads a C string, and with its
+// braces each optional) or from a 16-byte BLOB, and NULL, never an error, for anything it
+// cannot read. Only a want of memory is an error, SQLite's own, as for every function.
 #include <cstring>
 
-#include "core/generators.hpp"
 #include "sql_functions.hpp"
 #include "sql_values.hpp"
 #include "uuid_text.hpp"
@@ -12,18 +12,24 @@
 namespace corvane::sql {
 namespace {
 
-bool readable(sqlite3_value* value, std::uint8_t* out) noexcept {
-    switch (sqlite3_value_type(value)) {
-        case SQLITE_TEXT: {
-            const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            return parse_uuid_text(text, std::strlen(text), out);
-        }
-        case SQLITE_BLOB:
-            if (sqlite3_value_bytes(value) != 16) return false;
-            std::memcpy(out, sqlite3_value_blob(value), 16);
-            return true;
-        default: return false;
+// True with the value in `out`; false for a NULL result, or with the statement's "out of
+// memory" already set, which no result then replaces.
+bool readable(sqlite3_context* ctx, sqlite3_value* value, std::uint8_t* out) noexcept {
+    const int type = sqlite3_value_type(value);
+    if (type == SQLITE_BLOB && sqlite3_value_bytes(value) != 16) return false;
+    if (type != SQLITE_BLOB && type != SQLITE_TEXT) return false;
+    Bytes bytes;
+    if (!read_bytes(ctx, value, &bytes)) return false;
+    if (type == SQLITE_BLOB) {
+        std::memcpy(out, bytes.data, 16);
+        return true;
     }
+    // Text is read as that extension reads it, as a C string: up to its first NUL.
+    const auto* text = reinterpret_cast<const char*>(bytes.data);
+    const void* nul = std::memchr(text, 0, bytes.size);
+    const std::size_t length =
+        nul == nullptr ? bytes.size : static_cast<std::size_t>(static_cast<const char*>(nul) - text);
+    return parse_uuid_text(text, length, Braces::EachOptional, out);
 }
 
 void result_text(sqlite3_context* ctx, const std::uint8_t* u) noexcept {
@@ -34,21 +40,17 @@ void result_text(sqlite3_context* ctx, const std::uint8_t* u) noexcept {
 
 void uuid(sqlite3_context* ctx, int, sqlite3_value**) noexcept {
     std::uint8_t u[16];
-    if (new_v4(u) != Status::Ok) {
-        report(ctx, ErrorText(function_name(ctx), "random source failed"));
-        return;
-    }
-    result_text(ctx, u);
+    if (mint_v4(ctx, u)) result_text(ctx, u);
 }
 
 void uuid_str(sqlite3_context* ctx, int, sqlite3_value** argv) noexcept {
     std::uint8_t u[16];
-    if (readable(argv[0], u)) result_text(ctx, u);
+    if (readable(ctx, argv[0], u)) result_text(ctx, u);
 }
 
 void uuid_blob(sqlite3_context* ctx, int, sqlite3_value** argv) noexcept {
     std::uint8_t u[16];
-    if (readable(argv[0], u)) result_uuid(ctx, u);
+    if (readable(ctx, argv[0], u)) result_uuid(ctx, u);
 }
 
 constexpr Function kCompat[] = {

@@ -1,6 +1,7 @@
 // The SQL functions and the table-valued uuid7_series, as the entry point registers them.
 #pragma once
 
+#include <cstdint>
 #include <span>
 
 #include "sql_api.hpp"
@@ -27,6 +28,9 @@ std::span<const Function> generator_functions() noexcept;
 std::span<const Function> reader_functions() noexcept;
 // uuid, uuid_str and uuid_blob, as SQLite's own uuid extension has them.
 std::span<const Function> compat_functions() noexcept;
+
+// A v4 value, of uuid4() and uuid(); false with the call's error set.
+[[nodiscard]] bool mint_v4(sqlite3_context* ctx, std::uint8_t* out) noexcept;
 
 // The eponymous virtual table uuid7_series(n [, unix_ms]).
 int register_series(sqlite3* db) noexcept;

@@ -1,5 +1,5 @@
-// The text forms of SQLite's uuid extension: whatever it reads, corvane reads alike, so
-// it can take that extension's place under the same queries.
+// UUID text: SQLite's uuid extension's grammar, which corvane's readers share but for
+// the braces (uuid_text.hpp).
 #include "uuid_text.hpp"
 
 namespace corvane::sql {
@@ -15,10 +15,11 @@ constexpr int hex_value(char c) noexcept {
 
 }  // namespace
 
-bool parse_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
+bool parse_uuid_text(const char* text, std::size_t len, Braces braces, std::uint8_t* out) noexcept {
     const char* p = text;
     const char* const end = text + len;
-    if (p < end && *p == '{') ++p;
+    const bool opened = p < end && *p == '{';
+    if (opened) ++p;
     for (int i = 0; i < 16; ++i) {
         if (p < end && *p == '-') ++p;
         if (end - p < 2) return false;
@@ -28,8 +29,9 @@ bool parse_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexc
         out[i] = static_cast<std::uint8_t>(high << 4 | low);
         p += 2;
     }
-    if (p < end && *p == '}') ++p;
-    return p == end;
+    const bool closed = p < end && *p == '}';
+    if (closed) ++p;
+    return p == end && (braces == Braces::EachOptional || opened == closed);
 }
 
 void format_uuid_text(const std::uint8_t* uuid, char* out) noexcept {

@@ -1,4 +1,6 @@
-// UUID text as SQLite's own uuid extension reads and writes it.
+// UUID text as the extension's readers take it and as uuid_str writes it: one grammar,
+// with the one place where SQLite's uuid extension (whose uuid_str and uuid_blob corvane
+// replaces) is looser than corvane's own readers.
 #pragma once
 
 #include <cstddef>
@@ -9,11 +11,15 @@ namespace corvane::sql {
 // Length of the written form xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx, in lower case.
 inline constexpr std::size_t kUuidTextLength = 36;
 
+// How braces may stand around the digits: corvane's readers take them as a pair, SQLite's
+// uuid extension takes a '{' at the start and, independently, a '}' at the end.
+enum class Braces : bool { Paired, EachOptional };
+
 // Reads all `len` bytes at `text` into 16 bytes: 32 hex digits of either case, one '-'
 // allowed before any byte's pair of digits (the first included), the whole optionally
-// opened by '{' and, independently, closed by '}'. False, with `out` unspecified, for
-// anything else.
-bool parse_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept;
+// inside braces as `braces` says. False, with `out` unspecified, for anything else (a NUL
+// included: a caller that stops at the first NUL passes the length up to it).
+bool parse_uuid_text(const char* text, std::size_t len, Braces braces, std::uint8_t* out) noexcept;
 
 // Writes the 36-character form (no terminating NUL).
 void format_uuid_text(const std::uint8_t* uuid, char* out) noexcept;

@@ -1,19 +1,27 @@
-"""The extension when the random source or the clock fails, under the LD_PRELOAD fault
-injector in a fresh interpreter: an SQL error naming the function, never a crash or a
-value made without random bits, and a series that stops at the chunk it could not mint."""
+"""The extension when the operating system or SQLite fails it, in fresh interpreters: the
+random source and the clock under the LD_PRELOAD fault injector (an SQL error naming the
+function, never a crash or a value made without random bits; a series stops at the chunk it
+could not mint), and SQLite's allocator under a hard heap limit (every argument that cannot
+be read ends the statement with SQLite's own "out of memory"). Also the per-thread pools
+the per-row generators draw their random bytes from: 256-byte reads, every byte handed out
+once, a pool of its own for each thread, none for a forked child."""
 
 import pytest
 
-pytestmark = pytest.mark.posix("the fault injector replaces getentropy and clock_gettime through LD_PRELOAD")
-
 EIO_TEXT = "random source failed: Input/output error (os error 5)"
-# (statement, the entropy call that fails first: every one from there on fails)
+POOL = 256  # bytes of one read of the random source into a thread's pool
+# Rows that mint nothing themselves, for a per-row call.
+ROWS = "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < {n}) SELECT {call} FROM r"
+
+# Each per-row generator, with the random bytes one value takes: a read serves 256 // n
+# values, and the 256 % n bytes left are dropped, never handed out.
+PER_ROW = {"uuid7()": 6, "uuid7(5)": 6, "uuid6()": 8, "uuid6(5)": 8, "uuid4()": 16, "uuid()": 16}
+
+# (statement, the entropy call that fails first: every one from there on fails). Each case
+# runs on a thread of its own, whose pool starts empty.
 RANDOM_CASES = {
-    "uuid7(5)": ("SELECT uuid7(5)", 1),
-    "uuid7()": ("SELECT uuid7()", 1),
-    "uuid6()": ("SELECT uuid6()", 1),
-    "uuid4()": ("SELECT uuid4()", 1),
-    "uuid()": ("SELECT uuid()", 1),
+    **{f"{call}, first read": (ROWS.format(n=100, call=call), 1) for call in PER_ROW},
+    **{f"{call}, second read": (ROWS.format(n=100, call=call), 2) for call in PER_ROW},
     "series, first chunk": ("SELECT value FROM uuid7_series(2000, 5)", 1),
     # 512 values take 3,072 random bytes, 12 calls of 256: the 13th is the second chunk's.
     "series, second chunk": ("SELECT value FROM uuid7_series(2000, 5)", 13),
@@ -33,6 +41,14 @@ def rows_until_failure(db, sql):
     return [rows, None]
 
 
+def on_a_new_thread(call):
+    """call() on a thread started for it, which ends before this returns."""
+    from concurrent.futures import ThreadPoolExecutor
+
+    with ThreadPoolExecutor(max_workers=1) as thread:
+        return thread.submit(call).result()
+
+
 def with_faults():
     """In a fresh interpreter under the injector: each case's rows and error, then what
     the clock's failure gives."""
@@ -46,7 +62,7 @@ def with_faults():
     results = {}
     for name, (sql, first_failing) in RANDOM_CASES.items():
         faults.fail_from(first_failing)
-        results[name] = rows_until_failure(db, sql)
+        results[name] = on_a_new_thread(lambda: rows_until_failure(db, sql))
         faults.healthy()
     faults.injector().corvane_interpose_clock(2, 0, 0)
     for sql in ("SELECT uuid7()", "SELECT uuid6()", "SELECT value FROM uuid7_series(3)"):
@@ -56,15 +72,15 @@ def with_faults():
     return results
 
 
+@pytest.mark.posix("the fault injector replaces getentropy and clock_gettime through LD_PRELOAD")
 def test_failed_random_source_and_clock_are_sql_errors(run_interposed, apsw):
     # apsw is asked for here, where a missing one skips (or fails where the row requires it).
     results = run_interposed(with_faults)
+    # A failed read is the error of the statement whose value needed it.
+    name_of = {call: call.split("(")[0] for call in PER_ROW}
     assert results == {
-        "uuid7(5)": [0, f"uuid7: {EIO_TEXT}"],
-        "uuid7()": [0, f"uuid7: {EIO_TEXT}"],
-        "uuid6()": [0, "uuid6: random source failed"],
-        "uuid4()": [0, "uuid4: random source failed"],
-        "uuid()": [0, "uuid: random source failed"],
+        **{f"{call}, first read": [0, f"{name_of[call]}: {EIO_TEXT}"] for call in PER_ROW},
+        **{f"{call}, second read": [POOL // size, f"{name_of[call]}: {EIO_TEXT}"] for call, size in PER_ROW.items()},
         "series, first chunk": [0, f"uuid7_series: {EIO_TEXT}"],
         "series, second chunk": [512, f"uuid7_series: {EIO_TEXT}"],
         "SELECT uuid7()": [0, "uuid7: the system clock could not be read"],
@@ -72,3 +88,210 @@ def test_failed_random_source_and_clock_are_sql_errors(run_interposed, apsw):
         "SELECT value FROM uuid7_series(3)": [0, "uuid7_series: the system clock could not be read"],
         "afterwards": [1, None],
     }
+
+
+# --- the per-thread pools -------------------------------------------------------------------
+
+
+def reads_of_per_row_calls(rows):
+    """In a fresh interpreter under the injector, whose reads give a known stream: for each
+    per-row call, the lengths of the reads that `rows` values made on a new thread, and
+    whether each value's random bytes are the stream's next unused ones."""
+    import ctypes
+    import importlib
+    import uuid
+
+    from support import faults
+    from support.sqlite_connections import open_apsw, query, scalar
+
+    db = open_apsw(importlib.import_module("apsw"))
+    scalar(db, "SELECT uuid7(1)")  # seeds the counter
+    faults.injector().corvane_interpose_entropy_pattern(1)
+    stream = ctypes.create_string_buffer(POOL * 8)
+    faults.injector().corvane_interpose_pattern(0, stream, len(stream))
+    results = {}
+    for call, size in PER_ROW.items():
+        faults.healthy()  # counting and the stream start again
+        values = on_a_new_thread(lambda: [row[0] for row in query(db, ROWS.format(n=rows, call=call))])
+        lengths = (ctypes.c_long * 64)()
+        made = faults.injector().corvane_interpose_entropy_lengths(lengths, 64)
+        per_read = POOL // size
+        taken = [stream.raw[POOL * (i // per_read) + size * (i % per_read) :][:size] for i in range(rows)]
+        if call.startswith("uuid7"):
+            mine = [uuid.UUID(bytes=value).bytes[10:] for value in values]
+        elif call.startswith("uuid6"):
+            # The variant's 2 bits and the node's multicast bit are set over the random ones.
+            mine = [bytes(a & b for a, b in zip(uuid.UUID(bytes=v).bytes[8:], b"\x3f\xff\xfe\xff\xff\xff\xff\xff"))
+                    for v in values]  # fmt: skip
+            taken = [bytes(a & b for a, b in zip(t, b"\x3f\xff\xfe\xff\xff\xff\xff\xff")) for t in taken]
+        else:
+            text = call == "uuid()"
+            raw = [uuid.UUID(value).bytes if text else value for value in values]
+            mine = [bytes(a & b for a, b in zip(v, b"\xff" * 6 + b"\x0f\xff\x3f" + b"\xff" * 7)) for v in raw]
+            taken = [bytes(a & b for a, b in zip(t, b"\xff" * 6 + b"\x0f\xff\x3f" + b"\xff" * 7)) for t in taken]
+        results[call] = [list(lengths[: min(made, 64)]), mine == taken]
+    return results
+
+
+@pytest.mark.posix("the fault injector counts getentropy's reads through LD_PRELOAD")
+def test_per_row_generators_read_256_bytes_at_a_time_and_use_each_byte_once(run_interposed, apsw):
+    rows = 100
+    results = run_interposed(reads_of_per_row_calls, rows)
+    assert results == {call: [[POOL] * -(-rows // (POOL // size)), True] for call, size in PER_ROW.items()}
+
+
+def tails_across_threads():
+    """In a fresh interpreter under the injector's known stream: which bytes of the stream
+    (by offset) the uuid7() values of three threads took, in the order minted."""
+    import ctypes
+    import importlib
+    import uuid
+    from concurrent.futures import ThreadPoolExecutor
+
+    from support import faults
+    from support.sqlite_connections import open_apsw, scalar
+
+    db = open_apsw(importlib.import_module("apsw"))
+    scalar(db, "SELECT uuid7(1)")  # seeds the counter
+    faults.injector().corvane_interpose_entropy_pattern(1)
+    faults.healthy()
+    stream = ctypes.create_string_buffer(POOL * 4)
+    faults.injector().corvane_interpose_pattern(0, stream, len(stream))
+
+    def offset_of_a_new_value():
+        tail = uuid.UUID(bytes=scalar(db, "SELECT uuid7()")).bytes[10:]
+        return stream.raw.find(tail)
+
+    first, second = ThreadPoolExecutor(max_workers=1), ThreadPoolExecutor(max_workers=1)
+    offsets = [first.submit(offset_of_a_new_value).result(), second.submit(offset_of_a_new_value).result()]
+    offsets.append(first.submit(offset_of_a_new_value).result())
+    first.shutdown()  # its thread ends, and its pool with it
+    second.shutdown()
+    offsets.append(on_a_new_thread(offset_of_a_new_value))
+    return offsets
+
+
+@pytest.mark.posix("the fault injector gives a known stream through LD_PRELOAD")
+def test_each_thread_draws_from_a_pool_of_its_own(run_interposed, apsw):
+    # The first thread reads stream bytes 0-255 and takes the first 6; the second thread
+    # reads its own, 256-511; the first goes on with its own pool; a new thread reads anew.
+    assert run_interposed(tails_across_threads) == [0, POOL, 6, 2 * POOL]
+
+
+def tails_across_a_fork():
+    """In a fresh interpreter: five uuid7() values minted in a forked child and five in its
+    parent after the fork, both from a pool the parent had filled before it: how many random
+    tails the two share, and how many the child sent."""
+    import importlib
+    import os
+    import uuid
+
+    from support.sqlite_connections import open_apsw, scalar
+
+    db = open_apsw(importlib.import_module("apsw"))
+    scalar(db, "SELECT uuid7()")  # fills this thread's pool, 41 values of it unused
+
+    def tails():
+        return [uuid.UUID(bytes=scalar(db, "SELECT uuid7()")).bytes[10:].hex() for _ in range(5)]
+
+    reading, writing = os.pipe()
+    child = os.fork()
+    if child == 0:
+        os.close(reading)
+        os.write(writing, " ".join(tails()).encode())
+        os._exit(0)
+    os.close(writing)
+    mine = tails()
+    with os.fdopen(reading) as pipe:
+        theirs = pipe.read().split()
+    os.waitpid(child, 0)
+    return [len(set(mine) & set(theirs)), len(theirs)]
+
+
+@pytest.mark.posix("forks")
+def test_a_forked_child_never_hands_out_its_parents_bytes(apsw):
+    from support.subprocesses import run_function
+
+    assert run_function(tails_across_a_fork) == [0, 5]
+
+
+# --- SQLite out of memory -------------------------------------------------------------------
+
+V7_TEXT = "018bcfe5-6800-7000-8000-000000000000"
+# Every argument a function reads the bytes of, as a call with X standing for it, and what
+# X is. X is read after a heap limit that lets SQLite allocate nothing more: a zeroblob
+# (which SQLite must expand), or text bound as ?2 in a UTF-16 database (which SQLite must
+# convert to UTF-8; bound, it is UTF-16 before the limit, where a literal in the statement
+# would be converted after it, by SQLite, not by the function). ?1 is a v7 value as a BLOB.
+OUT_OF_MEMORY = [
+    ("uuid_version(X)", "zeroblob(16)"),
+    ("uuid_version(X)", V7_TEXT),
+    ("uuid_version(?1, X)", "rfc"),
+    ("uuid_unix_ms(X)", "zeroblob(16)"),
+    ("uuid_unix_ms(X)", V7_TEXT),
+    ("uuid_unix_ms(?1, X)", "sql"),
+    ("uuid_to_sql_order(X)", "zeroblob(16)"),
+    ("uuid_to_sql_order(X)", V7_TEXT),
+    ("uuid_to_rfc_order(X)", "zeroblob(16)"),
+    ("uuid_to_rfc_order(X)", V7_TEXT),
+    ("uuid5(X, x'6e')", "zeroblob(16)"),
+    ("uuid5(X, x'6e')", V7_TEXT),
+    ("uuid5(?1, X)", "zeroblob(5)"),
+    ("uuid5(?1, X)", "name"),
+    ("uuid_str(X)", "zeroblob(16)"),
+    ("uuid_str(X)", V7_TEXT),
+    ("uuid_blob(X)", "zeroblob(16)"),
+    ("uuid_blob(X)", V7_TEXT),
+]
+
+
+def outcomes_out_of_memory():
+    """In a fresh interpreter with SQLite's memory counted and lookaside off (it would serve
+    small allocations past the limit): each call's outcome with X made to need memory once
+    nothing more can be had, and, beside it, with the same X while memory is plenty."""
+    import apsw
+
+    from corvane import sqlite as corvane_sqlite
+
+    apsw.shutdown()
+    apsw.config(apsw.SQLITE_CONFIG_MEMSTATUS, 1)
+    apsw.config(apsw.SQLITE_CONFIG_LOOKASIDE, 0, 0)
+    apsw.initialize()
+    db = apsw.Connection(":memory:")
+    db.execute("PRAGMA encoding = 'UTF-16le'")
+    corvane_sqlite.load(db)
+
+    def limit():
+        apsw.hard_heap_limit(1)
+        return 1
+
+    db.create_scalar_function("starve", limit, 0)
+    db.create_scalar_function("feed", lambda: 1, 0)
+    v7 = bytes.fromhex(V7_TEXT.replace("-", ""))
+    results = {}
+    for call, x in OUT_OF_MEMORY:
+        given, params = (x, (v7,)) if x.startswith("zeroblob") else ("?2", (v7, x))
+        outcomes = []
+        for gate in ("starve", "feed"):
+            sql = "SELECT " + call.replace("X", f"CASE WHEN {gate}() THEN {given} END")
+            try:
+                list(db.execute(sql, params if "?" in sql else ()))
+                outcomes.append("no error")
+            except apsw.Error as error:
+                outcomes.append(f"{type(error).__name__}: {error}")
+            finally:
+                apsw.hard_heap_limit(0)
+                apsw.soft_heap_limit(0)
+        results[f"{call} {x}"] = outcomes
+    return results
+
+
+def test_an_argument_sqlite_has_no_memory_for_ends_the_statement(apsw):
+    from support.subprocesses import run_function
+
+    results = run_function(outcomes_out_of_memory)
+    assert {case: outcomes[0] for case, outcomes in results.items()} == {
+        f"{call} {x}": "NoMemError: out of memory" for call, x in OUT_OF_MEMORY
+    }
+    # With memory to spare, the same arguments are read (or refused for what they hold).
+    assert not [case for case, outcomes in results.items() if "out of memory" in outcomes[1]]

@@ -10,7 +10,7 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 
 import corvane
 from corvane import Layout
-from support.facts import V6_MAX_MILLIS, V7_LIMIT
+from support.facts import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
 from support.sqlite_connections import query, scalar
 from support.uuid_fields import v7_counter
 
@@ -108,6 +108,34 @@ def test_orders_and_readers_agree_with_the_package(db, v7_time, v6_time):
         assert versions == [(value.version, value.version, corvane.version(value, Layout.SQL))]
 
 
+def v6_of_timestamp(ticks):
+    """A v6 value (RFC order) whose 60-bit timestamp is `ticks`, 100 ns since 1582-10-15."""
+    return uuid.UUID(int=(ticks >> 12) << 80 | 0x6 << 76 | (ticks & 0xFFF) << 64 | 0x8000_0000_0000_0000 | 0x2A)
+
+
+# (a v6 value's timestamp, its Unix millisecond: negative before 1970, rounded toward the past)
+V6_TIMES = [
+    (0, -12_219_292_800_000),  # 1582-10-15T00:00:00Z, as `corvane inspect` prints it
+    (GREGORIAN_OFFSET - 1, -1),  # 1969-12-31T23:59:59.9999999Z
+    (GREGORIAN_OFFSET - 10_000, -1),  # 1969-12-31T23:59:59.999Z
+    (GREGORIAN_OFFSET - 10_001, -2),
+    (GREGORIAN_OFFSET, 0),
+    (GREGORIAN_OFFSET + 9_999, 0),
+    (GREGORIAN_OFFSET + 10_000, 1),
+    ((1 << 60) - 1, 103_072_857_660_684),  # the last v6 millisecond
+]
+
+
+@pytest.mark.parametrize("ticks, millis", V6_TIMES, ids=[f"{ticks:#x}" for ticks, _ in V6_TIMES])
+def test_uuid_unix_ms_gives_a_v6_times_true_millisecond_in_both_orders(db, ticks, millis):
+    value = v6_of_timestamp(ticks)
+    in_sql_order = corvane.v6_to_sql_order(value)
+    rows = query(db, "SELECT uuid_unix_ms(?), uuid_unix_ms(?, 'sql')", (value.bytes, in_sql_order.bytes))
+    assert rows == [(millis, millis)]
+    # The package's reader keeps its rule: 0 before 1970 (docs/sqlite.md says so).
+    assert corvane.v6_unix_millis(value) == max(millis, 0)
+
+
 @EXAMPLES
 @given(st.integers(0, V7_LIMIT - 1))
 def test_v7_bounds_are_the_packages(db, time):
@@ -125,57 +153,81 @@ def test_version_of_any_bytes_is_the_packages(db, raw):
 
 # --- SQLite's own uuid functions --------------------------------------------------------
 
-# Inputs of uuid_str(X) and uuid_blob(X), and the value both read from it (None: both
-# give NULL). SQLite's uuid extension documents the forms: 32 hex digits in either case,
-# optionally inside {...}, with "-" allowed between the pairs of digits; a 16-byte BLOB;
-# NULL for anything else. Read from its parser: one "-" at most before each pair (the
-# first included), "{" and "}" each optional on its own, and text read as a C string,
-# up to its first NUL.
+# Text forms, and what reads them: uuid_str(X) and uuid_blob(X) as SQLite's uuid extension
+# (the value, or None: both give NULL), and corvane's own readers (the value, or None: an
+# error). That extension documents 32 hex digits in either case, optionally inside {...},
+# with "-" allowed between the pairs of digits; a 16-byte BLOB; NULL for anything else.
+# Read from its parser: one "-" at most before each pair (the first included), "{" and "}"
+# each optional on its own, and text read as a C string, up to its first NUL. corvane's
+# readers take the same digits and dashes, braces only as a pair, and the whole text.
 DNS = "6ba7b810-9dad-11d1-80b4-00c04fd430c8"
-COMPAT_CASES = [
-    (DNS, DNS),
-    (DNS.upper(), DNS),
-    (DNS.replace("-", ""), DNS),
-    ("{" + DNS + "}", DNS),
-    ("{" + DNS, DNS),
-    (DNS + "}", DNS),
-    ("-" + DNS, DNS),
-    ("{-" + DNS + "}", DNS),
-    ("-".join(DNS.replace("-", "")[i : i + 2] for i in range(0, 32, 2)), DNS),
-    ("6ba7b810-9dad11d1-80b400c04fd430c8", DNS),
-    ("00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"),
-    ("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "ffffffff-ffff-ffff-ffff-ffffffffffff"),
-    (DNS + "\x00trailing", DNS),
-    (uuid.UUID(DNS).bytes, DNS),
-    (DNS.replace("-", "--", 1), None),
-    (DNS + "-", None),
-    ("{" + DNS + "-}", None),
-    ("6ba7b81-09dad11d180b400c04fd430c8", None),  # a "-" inside a pair
-    ("{{" + DNS + "}", None),
-    (DNS + "}}", None),
-    ("}" + DNS, None),
-    (" " + DNS, None),
-    (DNS + " ", None),
-    (DNS[:-1], None),
-    (DNS + "0", None),
-    (DNS.replace("c8", "g8"), None),
-    (DNS.replace("6b", "６b"), None),  # full-width digit
-    ("", None),
-    ("{}", None),
-    ("\x00" + DNS, None),
-    (uuid.UUID(DNS).bytes[:15], None),
-    (uuid.UUID(DNS).bytes + b"\x00", None),
-    (b"", None),
-    (5, None),
-    (1.5, None),
-    (None, None),
+TEXT_FORMS = [
+    (DNS, DNS, DNS),
+    (DNS.upper(), DNS, DNS),
+    (DNS.replace("-", ""), DNS, DNS),
+    ("{" + DNS + "}", DNS, DNS),
+    ("{" + DNS, DNS, None),
+    (DNS + "}", DNS, None),
+    ("-" + DNS, DNS, DNS),
+    ("{-" + DNS + "}", DNS, DNS),
+    ("-".join(DNS.replace("-", "")[i : i + 2] for i in range(0, 32, 2)), DNS, DNS),
+    ("6ba7b810-9dad11d1-80b400c04fd430c8", DNS, DNS),
+    (
+        "00000000-0000-0000-0000-000000000000",
+        "00000000-0000-0000-0000-000000000000",
+        "00000000-0000-0000-0000-000000000000",
+    ),
+    (
+        "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+        "ffffffff-ffff-ffff-ffff-ffffffffffff",
+        "ffffffff-ffff-ffff-ffff-ffffffffffff",
+    ),
+    (DNS + "\x00trailing", DNS, None),
+    (DNS + "\x00", DNS, None),
+    (uuid.UUID(DNS).bytes, DNS, DNS),
+    (DNS.replace("-", "--", 1), None, None),
+    (DNS + "-", None, None),
+    ("{" + DNS + "-}", None, None),
+    ("6ba7b81-09dad11d180b400c04fd430c8", None, None),  # a "-" inside a pair
+    ("{{" + DNS + "}", None, None),
+    (DNS + "}}", None, None),
+    ("}" + DNS, None, None),
+    (" " + DNS, None, None),
+    (DNS + " ", None, None),
+    (DNS[:-1], None, None),
+    (DNS + "0", None, None),
+    (DNS.replace("c8", "g8"), None, None),
+    (DNS.replace("6b", "６b"), None, None),  # full-width digit
+    ("", None, None),
+    ("{}", None, None),
+    ("\x00" + DNS, None, None),
+    (uuid.UUID(DNS).bytes[:15], None, None),
+    (uuid.UUID(DNS).bytes + b"\x00", None, None),
+    (b"", None, None),
+    (5, None, None),
+    (1.5, None, None),
+    (None, None, None),
 ]
+TEXT_FORM_IDS = [repr(c[0])[:40] for c in TEXT_FORMS]
 
 
-@pytest.mark.parametrize("given, expected", COMPAT_CASES, ids=[repr(c[0])[:40] for c in COMPAT_CASES])
-def test_uuid_str_and_uuid_blob_read_what_sqlites_extension_reads(db, given, expected):
-    blob = None if expected is None else uuid.UUID(expected).bytes
-    assert query(db, "SELECT uuid_str(?), uuid_blob(?)", (given, given)) == [(expected, blob)]
+@pytest.mark.parametrize("given, compat, _", TEXT_FORMS, ids=TEXT_FORM_IDS)
+def test_uuid_str_and_uuid_blob_read_what_sqlites_extension_reads(db, given, compat, _):
+    blob = None if compat is None else uuid.UUID(compat).bytes
+    assert query(db, "SELECT uuid_str(?), uuid_blob(?)", (given, given)) == [(compat, blob)]
+
+
+@pytest.mark.parametrize("given, _, read", TEXT_FORMS, ids=TEXT_FORM_IDS)
+def test_corvanes_readers_take_braces_paired_and_the_whole_text(db, sql_errors, given, _, read):
+    # uuid5's namespace stands for every reader of a UUID (they share one), and shows the
+    # whole value it read.
+    if given is None:
+        assert scalar(db, "SELECT uuid5(?, '')", (given,)) is None
+    elif read is None:
+        with pytest.raises(sql_errors, match="uuid5: namespace must be a 16-byte BLOB or UUID text, not "):
+            scalar(db, "SELECT uuid5(?, '')", (given,))
+    else:
+        assert scalar(db, "SELECT uuid5(?, '')", (given,)) == uuid.uuid5(uuid.UUID(read), "").bytes
 
 
 def test_uuid_is_a_fresh_v4_as_lower_case_text(db):
@@ -229,6 +281,12 @@ HOSTILE_CALLS = [
     ("uuid7(?)", (-0.5,), f"uuid7: unix_ms must be {MAX_V7}, not -0.5"),
     ("uuid7(1e999)", (), f"uuid7: unix_ms must be {MAX_V7}, not Inf"),
     ("uuid7(?)", (float(V7_LIMIT),), f"uuid7: unix_ms must be {MAX_V7}, not 281474976710656.0"),
+    # A REAL is shown in the fewest digits that read back as the same number.
+    ("uuid7(?)", (1797525136309.0002,), f"uuid7: unix_ms must be {MAX_V7}, not 1797525136309.0002"),
+    ("uuid7(?)", (0.1 + 0.2,), f"uuid7: unix_ms must be {MAX_V7}, not 0.30000000000000004"),
+    ("uuid7(?)", (1e300,), f"uuid7: unix_ms must be {MAX_V7}, not 1.0e+300"),
+    ("uuid6(?)", (103072857660684.5,), f"uuid6: unix_ms must be {MAX_V6}, not 103072857660684.5"),
+    ("uuid5(?, 'a')", (2.5e-8,), f"uuid5: namespace {NOT_A_UUID}, not 2.5e-08"),
     ("uuid7(?)", (str(T),), f"uuid7: unix_ms must be {MAX_V7}, not text"),
     ("uuid7(?)", (b"\x01",), f"uuid7: unix_ms must be {MAX_V7}, not a 1-byte BLOB"),
     ("uuid6(?)", (V6_MAX_MILLIS + 1,), f"uuid6: unix_ms must be {MAX_V6}, not 103072857660685"),
@@ -282,6 +340,19 @@ HOSTILE_CALLS = [
         f"uuid7_series: unix_ms must be {MAX_V7}, not 281474976710656",
     ),
     ("(SELECT count(*) FROM uuid7_series(2, ?))", (0.25,), f"uuid7_series: unix_ms must be {MAX_V7}, not 0.25"),
+    (
+        "(SELECT count(*) FROM uuid7_series(2, ?))",
+        (281474976710654.5,),
+        f"uuid7_series: unix_ms must be {MAX_V7}, not 281474976710654.5",
+    ),
+    # The whole counter space at the last millisecond crosses the counter's wrap (unless its
+    # first value takes the field's 0, one time in 2^26): the time fits, but the values
+    # after the wrap have no next millisecond to go to. The fills word it so.
+    (
+        "(SELECT count(*) FROM uuid7_series(67108864, ?))",
+        (V7_LIMIT - 1,),
+        "uuid7_series: unix_ms is the last v7 millisecond, which leaves no room to carry the counter wrap this batch crosses",
+    ),
     ("(SELECT count(*) FROM uuid7_series)", (), "uuid7_series: n is required, as in uuid7_series(n)"),
 ]
 

@@ -1,6 +1,8 @@
 """v7 keys as SQLite tables use them: a WITHOUT ROWID table keyed by DEFAULT (uuid7()),
-time ranges searched through the key by bounds, the functions' flags as SQLite enforces
-them, several connections minting on several threads, and uuid7_series."""
+time ranges searched through the key by bounds (BLOB and TEXT keys), the functions' flags as
+SQLite enforces them, several connections minting on several threads, uuid7_series and what
+it reserves, and the clock's values in order across the counter's wrap, a series that
+carried its values ahead, and a clock that steps back."""
 
 import re
 import threading
@@ -15,6 +17,7 @@ from support.sqlite_connections import query, scalar
 from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
+COUNTER_SPACE = 1 << 26
 EVENTS = "CREATE TABLE events (id BLOB PRIMARY KEY DEFAULT (uuid7()), seq INTEGER NOT NULL) WITHOUT ROWID"
 
 
@@ -44,6 +47,28 @@ def test_a_time_range_is_a_search_on_the_key_by_bounds(db):
     for first, last in ((T, T), (T + 3, T + 11), (T - 5, T), (T + 19, T + 40), (T + 20, T + 30)):
         expected = [seq for seq, time in enumerate(times) if first <= time <= last]
         assert [seq for (seq,) in query(db, bounded, (first, last))] == expected, (first, last)
+
+
+# (the key column, how a key is minted, the bounds of a range, whether they find the rows).
+# A TEXT value never equals a BLOB one, so BLOB bounds find nothing in a TEXT key: its
+# bounds are uuid_str of the BLOB ones (docs/sqlite.md shows both).
+KEY_FORMS = [
+    ("BLOB", "uuid7(?)", "uuid7_min(?) AND uuid7_max(?)", True),
+    ("TEXT", "uuid_str(uuid7(?))", "uuid_str(uuid7_min(?)) AND uuid_str(uuid7_max(?))", True),
+    ("TEXT", "uuid_str(uuid7(?))", "uuid7_min(?) AND uuid7_max(?)", False),
+]
+
+
+@pytest.mark.parametrize("column, key, bounds, found", KEY_FORMS, ids=[f"{c[0]} key, {c[2]}" for c in KEY_FORMS])
+def test_bounds_of_the_keys_own_type_search_the_key(db, column, key, bounds, found):
+    db.execute(f"CREATE TABLE keyed (id {column} PRIMARY KEY, seq INTEGER) WITHOUT ROWID")
+    for seq in range(30):
+        db.execute(f"INSERT INTO keyed VALUES ({key}, ?)", (T + seq % 3, seq))
+    in_range = f"SELECT seq FROM keyed WHERE id BETWEEN {bounds} ORDER BY seq"
+    expected = [seq for seq in range(30) if seq % 3 < 2] if found else []
+    assert [seq for (seq,) in query(db, in_range, (T, T + 1))] == expected
+    plan = " ".join(str(row[-1]) for row in query(db, "EXPLAIN QUERY PLAN " + in_range, (T, T + 1)))
+    assert re.search(r"SEARCH (TABLE )?keyed USING PRIMARY KEY \(id>\? AND id<\?\)", plan), plan
 
 
 def test_the_bounds_of_the_last_millisecond_hold_its_values(db):
@@ -149,7 +174,7 @@ def test_connections_on_threads_mint_no_duplicate_and_each_stays_ordered(connect
 # --- uuid7_series ------------------------------------------------------------------------
 
 
-def counters(blobs):
+def counters_of(blobs):
     return [v7_counter(uuid.UUID(bytes=blob)) for blob in blobs]
 
 
@@ -170,17 +195,57 @@ def test_series_is_one_reservation_even_beside_another_minter(connect):
     finally:
         stop.set()
         minter.join()
-    fields = counters(values)
+    fields = counters_of(values)
     assert all((b - a) % (1 << 26) == 1 for a, b in zip(fields, fields[1:]))
     assert values == sorted(values) and len(set(values)) == len(values)
     times = {corvane.v7_unix_millis(uuid.UUID(bytes=value)) for value in values}
     assert times <= {T, T + 1}  # the values after a wrap of the counter field move on by 1 ms
 
 
-def test_series_reserves_all_its_values_when_the_statement_begins(db):
-    (first,) = counters([scalar(db, "SELECT value FROM uuid7_series(1000, ?) LIMIT 1", (T,))])
-    (after,) = counters([scalar(db, "SELECT uuid7(?)", (T,))])
-    assert after == (first + 1000) % (1 << 26)
+def following_counter(db):
+    """The counter field of a fresh uuid7(T): one counter value."""
+    return v7_counter(uuid.UUID(bytes=scalar(db, "SELECT uuid7(?)", (T,))))
+
+
+def series_held_open_while_another_mints(db):
+    """A series read one row at a time, another value minted while it is open, then the
+    series closed: the counters of both, in the order minted."""
+    cursor = db.execute("SELECT value FROM uuid7_series(1000, ?)", (T,))
+    first = next(cursor)[0]
+    other = scalar(db, "SELECT uuid7(?)", (T,))
+    cursor.close()
+    return [first, other]
+
+
+# How much of its reservation a series keeps: (the case, what it mints, the counters of
+# the values it handed out and then of the next value, relative to the value minted just
+# before it). It reserves all its values when its statement begins; when it hands out fewer
+# and no reservation came after it, it gives the rest back, and the counter goes on from its
+# last value handed out.
+SERIES_RESERVATIONS = [
+    ("read to its end", "SELECT value FROM uuid7_series(1000, ?)", [*range(1, 1001), 1001]),
+    ("cut short by LIMIT", "SELECT value FROM uuid7_series(1000, ?) LIMIT 3", [1, 2, 3, 4]),
+    ("counted, no value read", "SELECT count(*) FROM uuid7_series(1000, ?)", [1]),
+    (
+        "a join, cut short in its second series",
+        "WITH ks(k) AS (VALUES (3), (5)) SELECT value FROM ks, uuid7_series(ks.k, ?) LIMIT 4",
+        [1, 2, 3, 4, 5],
+    ),
+    # A value minted while the series is open takes the counter value after the whole
+    # reservation, which the series then keeps.
+    ("another value minted while it is open", series_held_open_while_another_mints, [1, 1001, 1002]),
+]
+
+
+@pytest.mark.parametrize("case, mint, counters", SERIES_RESERVATIONS, ids=[c[0] for c in SERIES_RESERVATIONS])
+def test_a_series_keeps_only_the_values_it_handed_out(db, case, mint, counters):
+    before = following_counter(db)
+    if callable(mint):
+        values = mint(db)
+    else:
+        values = [row[0] for row in query(db, mint, (T,)) if isinstance(row[0], bytes)]
+    found = [*counters_of(values), following_counter(db)]
+    assert [(counter - before) % COUNTER_SPACE for counter in found] == counters
 
 
 def test_series_columns_and_shapes(db):
@@ -198,3 +263,121 @@ def test_series_fills_a_keyed_table(db):
     db.execute("INSERT INTO backfill SELECT value, rowid FROM uuid7_series(100000)")
     ordered = [n for (n,) in query(db, "SELECT n FROM backfill ORDER BY id")]
     assert ordered == list(range(1, 100_001))
+
+
+# --- the clock's values in order ------------------------------------------------------------
+
+
+def leave_room(db, room):
+    """Uses up counter values until the next one taken is `room` (1 to 2^26) short of the
+    counter field's wrap. A series keeps its whole reservation when another value is minted
+    while it is open."""
+    burn = (COUNTER_SPACE - room - following_counter(db) - 1) % COUNTER_SPACE
+    if burn == 1:
+        following_counter(db)
+    elif burn > 1:
+        cursor = db.execute("SELECT value FROM uuid7_series(?, ?)", (burn - 1, T))
+        next(cursor)
+        following_counter(db)
+        cursor.close()
+
+
+def of_clock(db, n):
+    return [scalar(db, "SELECT uuid7()") for _ in range(n)]
+
+
+def series_of_clock(db, n, limit=-1):
+    return [value for (value,) in query(db, "SELECT value FROM uuid7_series(?) LIMIT ?", (n, limit))]
+
+
+class HeldClock:
+    """The injector's clock, held at `now` until moved."""
+
+    def __init__(self, now):
+        self.now = now
+        self.move(0)
+
+    def move(self, milliseconds):
+        from support import faults
+
+        held = self.now + milliseconds
+        faults.injector().corvane_interpose_clock(1, held // 1000, held % 1000 * 1_000_000)
+
+
+def clock_across_the_wrap(db, clock):
+    leave_room(db, 1)
+    return of_clock(db, 3)
+
+
+def clock_after_a_series_carried_ahead(db, clock):
+    leave_room(db, 5)
+    return series_of_clock(db, 10) + of_clock(db, 1)
+
+
+def series_after_the_clock_took_the_wrap(db, clock):
+    leave_room(db, 1)
+    return of_clock(db, 2) + series_of_clock(db, 3)
+
+
+def clock_stepping_back(db, clock):
+    leave_room(db, 100)
+    minted = of_clock(db, 1)
+    clock.move(-5000)
+    minted += of_clock(db, 1)
+    clock.move(10)
+    return minted + of_clock(db, 1)
+
+
+def series_cut_short_before_the_wrap(db, clock):
+    leave_room(db, 5)
+    return series_of_clock(db, 10, limit=3) + of_clock(db, 1)
+
+
+def given_time_across_the_wrap(db, clock):
+    leave_room(db, 1)
+    return [scalar(db, "SELECT uuid7(?)", (clock.now,)) for _ in range(2)]
+
+
+# (what is minted with the clock held, the values' milliseconds after the held clock's and
+# their counter fields, a field before the wrap's 0 written as negative, and whether they
+# must rise in minting order)
+CLOCK_ORDER = [
+    (clock_across_the_wrap, [(0, -1), (1, 0), (1, 1)], True),
+    (clock_after_a_series_carried_ahead, [*((0, f) for f in range(-5, 0)), *((1, f) for f in range(0, 6))], True),
+    (series_after_the_clock_took_the_wrap, [(0, -1), (1, 0), (1, 1), (1, 2), (1, 3)], True),
+    (clock_stepping_back, [(0, -100), (0, -99), (10, -98)], True),
+    # The values it gave back are not carried past the wrap: the clock's millisecond stays.
+    (series_cut_short_before_the_wrap, [(0, -5), (0, -4), (0, -3), (0, -2)], True),
+    # A time given is the value's time: its values do not move at the wrap.
+    (given_time_across_the_wrap, [(0, -1), (0, 0)], False),
+]
+
+
+def clock_order_cases():
+    """In a fresh interpreter under the fault injector: each case's values as [milliseconds
+    after the held clock, counter field], and whether they rise in minting order. Each case
+    holds the clock 10 s after the last case's."""
+    import importlib
+
+    from support.sqlite_connections import open_apsw
+
+    db = open_apsw(importlib.import_module("apsw"))
+    results = {}
+    for number, (mint, _, _) in enumerate(CLOCK_ORDER):
+        clock = HeldClock(1_800_000_000_000 + 10_000 * number)
+        values = [uuid.UUID(bytes=value) for value in mint(db, clock)]
+        places = []
+        for value in values:
+            field = v7_counter(value)
+            places.append(
+                [corvane.v7_unix_millis(value) - clock.now, field - COUNTER_SPACE * (field > COUNTER_SPACE // 2)]
+            )
+        results[mint.__name__] = [places, values == sorted(values)]
+    return results
+
+
+@pytest.mark.posix("the fault injector holds the clock through LD_PRELOAD")
+def test_values_of_the_clock_never_sort_before_earlier_ones(run_interposed, apsw):
+    results = run_interposed(clock_order_cases)
+    expected = {mint.__name__: [[list(place) for place in places], rises] for mint, places, rises in CLOCK_ORDER}
+    assert results == expected

@@ -1,8 +1,10 @@
 """Loading the extension: corvane.sqlite.load into apsw's and Python's SQLite, the
-sqlite3 shell's .load by path alone, the file's one export, and a load that lasts as long
-as the process."""
+sqlite3 shell's .load by path alone (the docs' commands too, from a folder whose name has
+spaces), the file's one export, and a load that lasts as long as the process."""
 
 import os
+import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -18,6 +20,7 @@ from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
 ENTRY_POINT = "sqlite3_corvanesqlite_init"
+ROOT = pathlib.Path(__file__).resolve().parents[3]
 
 
 def test_load_leaves_extension_loading_off(apsw, sql_errors):
@@ -164,6 +167,50 @@ def test_the_sqlite3_shell_loads_the_file_by_path_alone(by):
     result = subprocess.run([shell, ":memory:"], input=script, capture_output=True, text=True, timeout=60)
     assert result.stdout.splitlines() == SHELL_OUTPUT, result.stderr
     assert "uuid7: unix_ms must be an integer from 0 to 281474976710655, not text" in result.stderr
+
+
+def docs_load_commands():
+    """The shell commands of README.md and docs/sqlite.md that load the file from `python
+    -m corvane.sqlite`, each with the line it shows."""
+    commands = []
+    for document in (ROOT / "README.md", ROOT / "docs" / "sqlite.md"):
+        lines = document.read_text(encoding="utf-8").splitlines()
+        commands += [
+            (line[2:], lines[i + 1]) for i, line in enumerate(lines) if line.startswith("$ ") and ".load" in line
+        ]
+    return commands
+
+
+def shape(text):
+    """Every hex digit one placeholder, as the docs' shape directive compares."""
+    return re.sub(r"[0-9A-Fa-f]", "x", text)
+
+
+@pytest.mark.posix("runs the docs' commands in bash, with a python of its own on PATH")
+def test_the_docs_load_commands_take_a_path_with_spaces(tmp_path):
+    shell = shutil.which("sqlite3")
+    if shell is None:
+        require("the sqlite3 shell is not installed (Debian: apt-get install sqlite3)")
+    if sys.platform.startswith("linux") and elf_platform(shell) != elf_platform("/proc/self/exe"):
+        pytest.skip(f"the sqlite3 shell on PATH ({shell}) is built for another machine or C library than this Python")
+    folder = tmp_path / "a folder with spaces"
+    folder.mkdir()
+    copy = folder / os.path.basename(corvane_sqlite.path())
+    shutil.copyfile(corvane_sqlite.path(), copy)
+    # `python -m corvane.sqlite` answers the copy's path; anything else goes to this Python.
+    tools = tmp_path / "bin"
+    tools.mkdir()
+    stand_in = tools / "python"
+    stand_in.write_text(
+        f'#!/bin/sh\n[ "$*" = "-m corvane.sqlite" ] && exec echo "{copy}"\nexec "{sys.executable}" "$@"\n'
+    )
+    stand_in.chmod(0o755)
+    environment = dict(os.environ, PATH=f"{tools}{os.pathsep}{os.environ['PATH']}")
+    commands = docs_load_commands()
+    assert commands
+    for command, shown in commands:
+        result = subprocess.run(["bash", "-c", command], env=environment, capture_output=True, text=True, timeout=60)
+        assert shape(result.stdout.strip()) == shape(shown), (command, result.stderr)
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads an ELF file's dynamic symbols with nm")
