@@ -31,10 +31,10 @@ SELECT query, pg_temp.failure(query) FROM (VALUES
     ($$SELECT uuid_unix_ms(uuid7(), '')$$),
     ($$SELECT uuid_timestamp(uuid7(), 'rfc ')$$),
     ($$SELECT uuid_to_sql_order(uuid4())$$),
-    ($$SELECT uuid_to_sql_order(uuid_to_sql_order(uuid7('2024-01-01+00')))$$),
+    ($$SELECT uuid_to_sql_order('81306f9a-ac62-ba75-800e-018cc251f400')$$),
     ($$SELECT uuid_to_sql_order('00000000-0000-0000-0000-000000000000')$$),
-    ($$SELECT uuid_to_rfc_order(uuid7())$$),
-    ($$SELECT uuid_to_rfc_order(uuid5(uuid4(), 'x'))$$)
+    ($$SELECT uuid_to_rfc_order('0190163d-8694-739b-aea5-966c26f8ad91')$$),
+    ($$SELECT uuid_to_rfc_order(uuid5('6ba7b810-9dad-11d1-80b4-00c04fd430c8', 'x'))$$)
 ) AS t(query);
 
 -- The last millisecond's values: one value fits, a series that the counter's wrap would
