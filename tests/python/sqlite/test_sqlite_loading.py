@@ -12,6 +12,7 @@ import uuid
 
 import pytest
 
+import corvane
 from corvane import sqlite as corvane_sqlite
 from support.integration import integration_import, require
 from support.sqlite_connections import NO_SQLITE3, SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, query, scalar, sqlite3
@@ -214,10 +215,13 @@ def test_the_docs_load_commands_take_a_path_with_spaces(tmp_path):
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads an ELF file's dynamic symbols with nm")
-def test_the_file_exports_its_entry_point_alone():
+def test_the_file_exports_its_entry_point_alone_under_the_version_node():
     nm = shutil.which("nm")
     if nm is None:
         require("nm is not installed (Debian: binutils)")
     listing = subprocess.run([nm, "-D", "--defined-only", corvane_sqlite.path()], capture_output=True, text=True)
-    names = {line.split()[-1].split("@")[0] for line in listing.stdout.splitlines() if " A " not in line}
-    assert names == {ENTRY_POINT}, listing.stdout
+    # "<address> T <name>@@<node>"; an unversioned export shows its bare name. GNU ld also
+    # lists the node itself as an absolute symbol, lld (the musl build) does not.
+    node = "CORVANE_" + corvane.__version__.split(".")[0]
+    names = {line.split()[-1] for line in listing.stdout.splitlines() if line.split()[1:] != ["A", node]}
+    assert names == {f"{ENTRY_POINT}@@{node}"}, listing.stdout
