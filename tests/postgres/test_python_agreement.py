@@ -7,6 +7,7 @@ import uuid
 import pytest
 
 import corvane
+from support.facts import GREGORIAN_EPOCH_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
 
 MS = 1_700_000_000_123
 NAMES = ["example.com", "", "ü and 日本", "a" * 300]
@@ -37,10 +38,10 @@ def test_values_the_extension_mints_read_alike_in_python(pg):
     assert MS in {unix_ms for _, _, unix_ms, _, _ in rows}
 
 
-@pytest.mark.parametrize("unix_ms", [0, 1, MS, 2**48 - 1])
+@pytest.mark.parametrize("unix_ms", [0, 1, MS, V7_MAX_MILLIS])
 def test_values_python_mints_read_alike_in_the_extension(pg, unix_ms):
     values = [corvane.new_v7(unix_ms), *corvane.new_v7_batch(3, unix_ms)]
-    if unix_ms <= corvane.v6_unix_millis(uuid.UUID("ffffffff-ffff-6fff-bfff-ffffffffffff")):
+    if unix_ms <= V6_MAX_MILLIS:
         values.append(corvane.new_v6(unix_ms))
     for value in values:
         version = corvane.version(value)
@@ -54,7 +55,7 @@ def test_values_python_mints_read_alike_in_the_extension(pg, unix_ms):
 
 
 def test_the_bounds_are_pythons(pg):
-    for start, end in [(0, 0), (MS, MS + 60_000), (2**48 - 1, 2**48 - 1)]:
+    for start, end in [(0, 0), (MS, MS + 60_000), (V7_MAX_MILLIS, V7_MAX_MILLIS)]:
         lowest, highest = corvane.v7_bounds(start, end)
         at = "to_timestamp(%s::numeric / 1000)"
         assert pg.execute(f"SELECT uuid7_min({at}), uuid7_max({at})", (start, end)).fetchone() == (lowest, highest)
@@ -75,4 +76,4 @@ def test_a_v6_before_1970_reads_its_true_time(pg):
     assert corvane.v6_unix_millis(value) == 0
     gregorian_epoch = datetime.datetime(1582, 10, 15, tzinfo=datetime.timezone.utc)
     assert one(pg, "SELECT uuid_timestamp(%s)", value) == gregorian_epoch
-    assert one(pg, "SELECT uuid_unix_ms(%s)", value) == -12_219_292_800_000
+    assert one(pg, "SELECT uuid_unix_ms(%s)", value) == GREGORIAN_EPOCH_MILLIS

@@ -12,11 +12,11 @@ import pytest
 
 import corvane
 from corvane import cli
-from corvane._layout import V6_MAX_MILLIS
 from corvane.cli import reading
 from corvane.cli.exit_status import DataError
 from corvane.cli.options import build_parser
 from support.cli import GOOD, SAMPLE_V7, child, run
+from support.facts import V6_MAX_MILLIS, V6_MAX_TIME, V7_LIMIT, V7_MAX_TIME
 
 LONG_DIGITS = "9" * 5000
 
@@ -392,8 +392,14 @@ USAGE_ERRORS = [
     (["convert", "to-sql", "--v6", "--v7", GOOD], "not allowed with"),
     (["convert", "sideways", "--v7", GOOD], "invalid choice"),
     # Option values that do not parse or are out of range are usage errors too.
-    (["new", "7", "--at", str(1 << 48)], f"time out of range for version 7: '{1 << 48}' (the latest is +10889-"),
-    (["new", "6", "--at", str(V6_MAX_MILLIS + 1)], f"version 6: '{V6_MAX_MILLIS + 1}' (the latest is 5236-03-31T"),
+    (
+        ["new", "7", "--at", str(V7_LIMIT)],
+        f"time out of range for version 7: '{V7_LIMIT}' (the latest is {V7_MAX_TIME})",
+    ),
+    (
+        ["new", "6", "--at", str(V6_MAX_MILLIS + 1)],
+        f"time out of range for version 6: '{V6_MAX_MILLIS + 1}' (the latest is {V6_MAX_TIME})",
+    ),
     (["new", "7", "--at", "1969-12-31T23:59:59.999Z"], "'1969-12-31T23:59:59.999Z' is before 1970"),
     (["new", "6", "--at", "-1"], "not a time (Unix milliseconds or ISO 8601): '-1'"),
     (["new", "7", "--at", "soon"], "not a time (Unix milliseconds or ISO 8601): 'soon'"),

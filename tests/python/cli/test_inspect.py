@@ -7,11 +7,11 @@ import uuid
 import pytest
 
 import corvane
-from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 from corvane.cli import times
 from corvane.cli.facts import LAYOUTS
 from corvane.cli.formatting import FORMATS
-from support.cli import CONVERSIONS, DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
+from support.cli import CONVERSIONS, SAMPLE_V7, facts_from_text, run, utc_millis
+from support.facts import GREGORIAN_EPOCH_MILLIS, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
 
 
 def iso_to_millis(text):
@@ -37,8 +37,8 @@ def with_time_bytes(value, millis):
 INSPECT_VALUES = [
     ("v7", lambda: corvane.new_v7(), "rfc"),
     ("v7 epoch", lambda: corvane.new_v7(0), "rfc"),
-    ("v7 last datetime ms", lambda: corvane.new_v7(DATETIME_MAX_MILLIS), "rfc"),
-    ("v7 past 9999", lambda: corvane.new_v7(DATETIME_MAX_MILLIS + 1), "rfc"),
+    ("v7 last datetime ms", lambda: corvane.new_v7(MAX_DATETIME_MILLIS), "rfc"),
+    ("v7 past 9999", lambda: corvane.new_v7(MAX_DATETIME_MILLIS + 1), "rfc"),
     ("v7 last ms", lambda: corvane.new_v7(V7_MAX_MILLIS), "rfc"),
     ("v6", lambda: corvane.new_v6(), "rfc"),
     ("v6 last ms", lambda: corvane.new_v6(V6_MAX_MILLIS), "rfc"),
@@ -100,7 +100,7 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
         # The module's datetime agrees wherever datetime reaches; beyond it the
         # expanded-year text must still name the same instant.
         stamp = None
-        if facts["unix_ms"] is not None and facts["unix_ms"] <= DATETIME_MAX_MILLIS:
+        if facts["unix_ms"] is not None and facts["unix_ms"] <= MAX_DATETIME_MILLIS:
             stamp = corvane.get_timestamp(value, LAYOUTS[layout])
             assert time_text == stamp.strftime("%Y-%m-%dT%H:%M:%S.") + f"{stamp.microsecond // 1000:03d}Z", label
         if facts["unix_ms"] is None:
@@ -116,8 +116,8 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
         1,
         951_782_400_000,
         4_107_542_399_999,
-        DATETIME_MAX_MILLIS,
-        DATETIME_MAX_MILLIS + 1,
+        MAX_DATETIME_MILLIS,
+        MAX_DATETIME_MILLIS + 1,
         utc_millis(9999, 12, 31) + 146097 * 86_400_000,
         V7_MAX_MILLIS,
     ],
@@ -125,13 +125,13 @@ def test_inspect_reports_what_the_module_reads(capsys, monkeypatch, as_json):
 def test_iso_text_names_the_instant(millis):
     text = times.iso_from_millis(millis)
     assert iso_to_millis(text) == millis
-    assert text.startswith("+") == (millis > DATETIME_MAX_MILLIS)
+    assert text.startswith("+") == (millis > MAX_DATETIME_MILLIS)
 
 
 @pytest.mark.parametrize(
     "value, time, unix_ms",
     [
-        ("00000000-0000-6000-8000-000000000000", "1582-10-15T00:00:00.000Z", -12_219_292_800_000),
+        ("00000000-0000-6000-8000-000000000000", "1582-10-15T00:00:00.000Z", GREGORIAN_EPOCH_MILLIS),
         ("1b21dd21-3813-6fff-8000-000000000000", "1969-12-31T23:59:59.999Z", -1),  # 100 ns before 1970
         ("1b21dd21-3810-6568-8000-000000000000", "1969-12-31T23:59:59.998Z", -2),  # 1.5 ms before: floored
         ("1b21dd21-3814-6000-8000-000000000000", "1970-01-01T00:00:00.000Z", 0),

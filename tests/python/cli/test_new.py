@@ -11,10 +11,9 @@ import uuid
 import pytest
 
 import corvane
-from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS
 from corvane.cli import minting, reorder, times
-from support.cli import CONVERSIONS, DATETIME_MAX_MILLIS, SAMPLE_V7, facts_from_text, run, utc_millis
-from support.facts import GREGORIAN_OFFSET
+from support.cli import CONVERSIONS, SAMPLE_V7, facts_from_text, run, utc_millis
+from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
 
 PARSE_FORMAT = {
     "canonical": lambda line: (uuid.UUID(line), str(uuid.UUID(line)) == line),
@@ -122,7 +121,7 @@ def test_a_number_that_is_also_an_iso_date_is_refused_naming_both(capsys, monkey
 
 
 @pytest.mark.parametrize(
-    "millis", [0, DATETIME_MAX_MILLIS, DATETIME_MAX_MILLIS + 1, 270_000_000_000_123, V7_MAX_MILLIS]
+    "millis", [0, MAX_DATETIME_MILLIS, MAX_DATETIME_MILLIS + 1, 270_000_000_000_123, V7_MAX_MILLIS]
 )
 def test_at_accepts_every_time_the_tool_prints(capsys, monkeypatch, millis):
     value = corvane.new_v7(millis)

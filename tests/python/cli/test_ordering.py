@@ -9,31 +9,23 @@ import uuid
 import pytest
 
 import corvane
-from corvane._layout import V7_MAX_MILLIS
-from corvane.cli import minting, times
+from corvane.cli import minting
 from support.cli import child, utc_millis
+from support.facts import V6_MAX_MILLIS, V6_MAX_TIME, V7_MAX_MILLIS, V7_MAX_TIME
 from support.subprocesses import TESTS
 from support.uuid_fields import v7_counter
 
 WRAP_SCRIPT = textwrap.dedent(
     f"""
-    import sys, uuid
+    import sys
     sys.path.append({TESTS!r})
-    import corvane
     from corvane import cli
     from corvane.cli import minting
-    from support.uuid_fields import v7_counter
+    from support.facts import walk_counter_to_wrap
 
     chunk, before_wrap, count, at = map(int, sys.argv[1:])
     minting.CHUNK = chunk
-    counter = v7_counter(corvane.new_v7(at))
-    # Use up counter values until the next one taken is `before_wrap` short of the wrap.
-    skip = ((1 << 26) - before_wrap - (counter + 1)) % (1 << 26)
-    step = bytearray(16 * (1 << 20))
-    while skip:
-        n = min(skip, 1 << 20)
-        corvane.fill_v7_bytes(step if n == 1 << 20 else bytearray(16 * n), at)
-        skip -= n
+    walk_counter_to_wrap(before_wrap)
     sys.exit(cli.main(["new", "7", "-n", str(count), "--at", str(at)]))
     """
 )
@@ -71,7 +63,7 @@ def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
     assert proc.returncode == 1
     assert proc.stderr == (
         f"corvane: error: time out of range for version 7: '{V7_MAX_MILLIS}': the sequence counter wrapped "
-        "during the run, which moves the values after it past the last millisecond (+10889-08-02T05:31:50.655Z)\n"
+        f"during the run, which moves the values after it past the last millisecond ({V7_MAX_TIME})\n"
     )
     # The chunks before the wrap were printed, all at the last millisecond.
     values = [uuid.UUID(line) for line in proc.stdout.splitlines()]
@@ -80,15 +72,14 @@ def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
 
 @pytest.mark.posix("the clock is replaced through LD_PRELOAD")
 @pytest.mark.parametrize(
-    "version, clock",
-    [(6, "103072857661:0"), (7, "281474976711:0")],  # one second past each version's last millisecond
+    "version, last_millis, limit", [(6, V6_MAX_MILLIS, V6_MAX_TIME), (7, V7_MAX_MILLIS, V7_MAX_TIME)]
 )
-def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer, version, clock):
-    env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK=clock)
+def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer, version, last_millis, limit):
+    # The clock reads the first whole second after the version's last millisecond.
+    env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK=f"{last_millis // 1000 + 1}:0")
     proc = subprocess.run(
         [sys.executable, "-m", "corvane", "new", str(version)], env=env, capture_output=True, text=True, timeout=60
     )
-    limit = times.iso_from_millis(times.MAX_MILLIS[version])
     assert proc.returncode == 1 and proc.stdout == ""
     assert proc.stderr == (
         f"corvane: error: time out of range for version {version}: the current time is past its last millisecond ({limit})\n"

@@ -5,6 +5,7 @@ import json
 import uuid
 
 import corvane
+from support.facts import V7_MAX_MILLIS
 from support.integration import integration_import
 
 orjson = integration_import("orjson")
@@ -18,7 +19,7 @@ def test_dumps_gives_the_canonical_text_of_every_version():
         corvane.new_v7(),
         corvane.new_v7(0),
         corvane.v7_to_sql_order(corvane.new_v7()),
-        *corvane.v7_bounds(0, (1 << 48) - 1),
+        *corvane.v7_bounds(0, V7_MAX_MILLIS),
         *corvane.new_v7_batch(100),
         *corvane.new_v6_batch(100),
     ]

@@ -9,7 +9,7 @@ import uuid
 import pytest
 
 import corvane
-from support.facts import V7_LIMIT
+from support.facts import V7_MAX_MILLIS
 from support.integration import integration_import
 
 psycopg = integration_import("psycopg")
@@ -48,7 +48,7 @@ def ids(pg, where="", params=()):
         lambda: corvane.new_v7_batch(2000),
         lambda: filled_v7(2000),
         lambda: corvane.new_v7_batch(500, MS) + [corvane.new_v7(MS) for _ in range(100)] + filled_v7(500, MS),
-        lambda: corvane.new_v7_batch(100, 0) + corvane.new_v7_batch(100, V7_LIMIT - 1),
+        lambda: corvane.new_v7_batch(100, 0) + corvane.new_v7_batch(100, V7_MAX_MILLIS),
     ],
     ids=["new_v7", "new_v7_batch", "fill_v7_bytes", "one millisecond, every path", "first and last millisecond"],
 )
@@ -113,9 +113,9 @@ def test_a_time_range_query_selects_exactly_the_values_minted_in_it(pg):
 
 
 def test_the_first_and_last_v7_millisecond_are_queried_alone(pg):
-    oldest, newest = corvane.new_v7_batch(50, 0), corvane.new_v7_batch(50, V7_LIMIT - 1)
+    oldest, newest = corvane.new_v7_batch(50, 0), corvane.new_v7_batch(50, V7_MAX_MILLIS)
     middle = corvane.new_v7_batch(50, MS)
     insert(pg, oldest + middle + newest)
     assert ids(pg, "WHERE id BETWEEN %s AND %s", corvane.v7_bounds(0)) == oldest
-    assert ids(pg, "WHERE id BETWEEN %s AND %s", corvane.v7_bounds(V7_LIMIT - 1)) == newest
-    assert ids(pg, "WHERE id BETWEEN %s AND %s", corvane.v7_bounds(0, V7_LIMIT - 1)) == oldest + middle + newest
+    assert ids(pg, "WHERE id BETWEEN %s AND %s", corvane.v7_bounds(V7_MAX_MILLIS)) == newest
+    assert ids(pg, "WHERE id BETWEEN %s AND %s", corvane.v7_bounds(0, V7_MAX_MILLIS)) == oldest + middle + newest

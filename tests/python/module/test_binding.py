@@ -6,11 +6,19 @@ import uuid
 import pytest
 
 from corvane import _native as n
+from support.facts import (
+    COUNT_TOO_LARGE,
+    NEGATIVE_TO_UNSIGNED,
+    NOT_WHOLE,
+    V7_LIMIT,
+    V7_MAX_MILLIS,
+    bad_layout,
+    not_a_uuid,
+)
 
 U7 = uuid.UUID("01890a5d-ac96-774b-bcce-b302099a8057")
 TOO_SMALL = "number too small to fit in target type"
 TOO_LARGE = "number too large to fit in target type"
-LAYOUT_3 = "layout must be 1 (RFC 9562) or 2 (SQL Server), not 3"
 NOT_INT = "'{}' object cannot be interpreted as an integer"
 
 
@@ -73,23 +81,17 @@ CASES = [
     ("new_v7_batch", (-(1 << 63) - 1,), {}, OverflowError, "Python int too large to convert to C long"),
     ("new_v7_batch", ((1 << 63) - 1,), {}, OverflowError, TOO_LARGE),
     ("new_v7_batch", (-(1 << 63),), {}, OverflowError, TOO_SMALL),
-    ("new_v7_batch", (1 << 31,), {}, ValueError, "batch count exceeds the 26-bit counter space (67108864 per call)"),
+    ("new_v7_batch", (1 << 31,), {}, ValueError, COUNT_TOO_LARGE),
     ("new_v7_batch", (Index(1 << 40),), {}, OverflowError, TOO_LARGE),
     ("version", (U7, -1), {}, OverflowError, TOO_SMALL),
     ("version", (U7, 1 << 32), {}, OverflowError, TOO_LARGE),
     ("version", (U7, None), {}, TypeError, "argument 'layout': " + NOT_INT.format("NoneType")),
-    ("version", (U7, 0), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 0"),
+    ("version", (U7, 0), {}, ValueError, bad_layout(0)),
     # 32-bit edges, where a C long ends on Windows: the same results on every platform
-    ("version", (U7, (1 << 32) - 1), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295"),
-    ("version", (U7, 1 << 31), {}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 2147483648"),
+    ("version", (U7, (1 << 32) - 1), {}, ValueError, bad_layout(4294967295)),
+    ("version", (U7, 1 << 31), {}, ValueError, bad_layout(2147483648)),
     ("version", (U7, -(1 << 31) - 1), {}, OverflowError, TOO_SMALL),
-    (
-        "v7_unix_millis_in",
-        (U7, Index((1 << 32) - 1)),
-        {},
-        ValueError,
-        "layout must be 1 (RFC 9562) or 2 (SQL Server), not 4294967295",
-    ),
+    ("v7_unix_millis_in", (U7, Index((1 << 32) - 1)), {}, ValueError, bad_layout(4294967295)),
     # unsigned 8-bit: the version of is_rfc
     ("is_rfc", (U7, 256), {}, OverflowError, TOO_LARGE),
     ("is_rfc", (U7, -1), {}, OverflowError, TOO_SMALL),
@@ -97,9 +99,9 @@ CASES = [
     ("is_rfc", (U7, 1 << 63), {}, OverflowError, "Python int too large to convert to C long"),
     ("is_rfc", (U7, 2.0), {}, TypeError, "argument 'version': " + NOT_INT.format("float")),
     # unsigned 64-bit: unix_millis keeps the interpreter's own range errors
-    ("new_v7", (-1,), {}, OverflowError, "can't convert negative int to unsigned"),
+    ("new_v7", (-1,), {}, OverflowError, NEGATIVE_TO_UNSIGNED),
     ("new_v6", (1 << 64,), {}, OverflowError, "int too big to convert"),
-    ("new_v7", (Index(-5),), {}, OverflowError, "can't convert negative int to unsigned"),
+    ("new_v7", (Index(-5),), {}, OverflowError, NEGATIVE_TO_UNSIGNED),
     ("new_v7", (1.0,), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("float")),
     ("new_v6_batch", (1, "x"), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("str")),
     # name and buffer
@@ -116,26 +118,14 @@ CASES = [
     ),
     # order inside a function: conversions, then value checks, then the UUID
     ("is_rfc", ("not a uuid", 300, 3), {}, OverflowError, TOO_LARGE),
-    ("is_rfc", ("not a uuid", 7, 3), {}, ValueError, LAYOUT_3),
-    ("version", ("not a uuid", 3), {}, ValueError, LAYOUT_3),
-    ("version", ("not a uuid",), {}, TypeError, "expected a uuid.UUID, not str"),
-    ("variant", (None,), {}, TypeError, "expected a uuid.UUID, not NoneType"),
+    ("is_rfc", ("not a uuid", 7, 3), {}, ValueError, bad_layout(3)),
+    ("version", ("not a uuid", 3), {}, ValueError, bad_layout(3)),
+    ("version", ("not a uuid",), {}, TypeError, not_a_uuid("str")),
+    ("variant", (None,), {}, TypeError, not_a_uuid("NoneType")),
     ("new_v7_batch", (n.MAX_V7_BATCH + 1, "x"), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("str")),
-    (
-        "new_v7_batch",
-        (n.MAX_V7_BATCH + 1, 1 << 48),
-        {},
-        ValueError,
-        "batch count exceeds the 26-bit counter space (67108864 per call)",
-    ),
+    ("new_v7_batch", (n.MAX_V7_BATCH + 1, V7_LIMIT), {}, ValueError, COUNT_TOO_LARGE),
     ("fill_v7_bytes", (bytearray(15), "x"), {}, TypeError, "argument 'unix_millis': " + NOT_INT.format("str")),
-    (
-        "fill_v7_bytes",
-        (bytearray(15), 5),
-        {},
-        ValueError,
-        "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)",
-    ),
+    ("fill_v7_bytes", (bytearray(15), 5), {}, ValueError, NOT_WHOLE),
     ("fill_v6_bytes", (b"", "x"), {}, TypeError, "argument 'buffer': 'bytes' object cannot be cast as 'bytearray'"),
 ]
 
@@ -195,7 +185,7 @@ def test_bool_and_index_convert_like_the_integers_they_stand_for():
     assert n.version(U7, True) == n.version(U7, 1) == 7
     assert n.v7_unix_millis(n.new_v7(True)) == 1
     assert n.v7_unix_millis(n.new_v7(Index(12345))) == 12345
-    assert n.v7_unix_millis(n.new_v7((1 << 48) - 1)) == (1 << 48) - 1
+    assert n.v7_unix_millis(n.new_v7(V7_MAX_MILLIS)) == V7_MAX_MILLIS
 
 
 class MyInt(int):

@@ -24,7 +24,7 @@ def test_failed_v7_operations_still_use_their_counter_values(run_interposed):
 
 def test_a_failed_fill_leaves_random_bytes_in_front(run_interposed):
     out = run_interposed(faults.fill_that_fails_midway)
-    assert out == [["RuntimeError", "uuid_new_v7_batch: random source failure", True], True, True]
+    assert out == [["RuntimeError", RANDOM_FAILURES["fill_v7_bytes"][1], True], True, True]
 
 
 def test_failed_seeding_is_not_reported(run_interposed):

@@ -7,16 +7,20 @@ import uuid
 import pytest
 
 from corvane import _columns as columns, _native as n
-from support.facts import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
-from support.uuid_fields import v7_counter
-
-V6_RANGE = "unix_millis does not fit the 60-bit v6 timestamp field"
-V7_RANGE = "unix_millis must be non-negative and fit within 48 bits"
-COUNT_TOO_LARGE = "batch count exceeds the 26-bit counter space (67108864 per call)"
-LAST_MILLI_WRAP = (
-    "unix_millis is the last v7 millisecond, which leaves no room to carry the counter wrap this batch crosses"
+from support.facts import (
+    COUNT_TOO_LARGE,
+    COUNTER_SPACE,
+    GREGORIAN_OFFSET,
+    LAST_MILLI_WRAP,
+    NOT_WHOLE,
+    V6_MAX_MILLIS,
+    V6_RANGE,
+    V7_LIMIT,
+    V7_MAX_MILLIS,
+    V7_RANGE,
+    walk_counter_to_wrap,
 )
-NOT_WHOLE = "buffer length must be a multiple of 16 (one whole UUID per 16 bytes)"
+from support.uuid_fields import v7_counter
 
 
 def v6_head(ms):
@@ -64,14 +68,14 @@ def test_v6_bounds_and_layout():
 
 
 def test_v7_bounds_and_ordering():
-    last = n.new_v7(V7_LIMIT - 1)
+    last = n.new_v7(V7_MAX_MILLIS)
     assert last.bytes[:6] == b"\xff" * 6
     t = 1_650_000_000_000
     values = [n.new_v7(t) for _ in range(50)]
     for value in values:
         check_rfc(value, 7)
         assert n.v7_unix_millis(value) == t
-    steps = {(v7_counter(b) - v7_counter(a)) % (1 << 26) for a, b in zip(values, values[1:])}
+    steps = {(v7_counter(b) - v7_counter(a)) % COUNTER_SPACE for a, b in zip(values, values[1:])}
     assert steps == {1}
     if all(v7_counter(v) != 0 for v in values[1:]):
         assert values == sorted(values)
@@ -115,7 +119,7 @@ def test_v6_batch(ms):
     assert len(set(values)) == 40
 
 
-@pytest.mark.parametrize("ms", [0, 1_700_000_000_000, V7_LIMIT - 2])
+@pytest.mark.parametrize("ms", [0, 1_700_000_000_000, V7_MAX_MILLIS - 1])
 def test_v7_batch_is_strictly_increasing(ms):
     first = n.new_v7_batch(300, ms)
     second = n.new_v7_batch(300, ms)
@@ -160,10 +164,10 @@ def test_fill_v7_takes_counter_values_like_a_batch():
     before = v7_counter(n.new_v7(5))
     n.fill_v7_bytes(buf, 5)
     after = v7_counter(n.new_v7(5))
-    assert (after - before) % (1 << 26) == 6
+    assert (after - before) % COUNTER_SPACE == 6
     empty = v7_counter(n.new_v7(5))
     n.fill_v7_bytes(bytearray(), 5)
-    assert (v7_counter(n.new_v7(5)) - empty) % (1 << 26) == 1
+    assert (v7_counter(n.new_v7(5)) - empty) % COUNTER_SPACE == 1
 
 
 def test_largest_v7_batch_is_accepted():
@@ -172,7 +176,7 @@ def test_largest_v7_batch_is_accepted():
     first, last = uuid.UUID(bytes=bytes(buf[:16])), uuid.UUID(bytes=bytes(buf[-16:]))
     assert first < last
     # One value per counter value: the whole 26-bit space, wrapping once.
-    assert (v7_counter(last) - v7_counter(first)) % (1 << 26) == n.MAX_V7_BATCH - 1
+    assert (v7_counter(last) - v7_counter(first)) % COUNTER_SPACE == n.MAX_V7_BATCH - 1
 
 
 def test_oversized_fill_buffers():
@@ -195,21 +199,18 @@ def column_fill_v7(count, unix_millis):
     [
         (n.new_v7_batch, V7_RANGE),
         # The column fills name the real cause: the time fits, but has no next millisecond.
-        (column_fill_v7, LAST_MILLI_WRAP),
+        (column_fill_v7, f"unix_millis {LAST_MILLI_WRAP}"),
     ],
 )
 def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap(batch, message):
     # Move the counter so that the next batch would cross the 26-bit wrap.
-    position = v7_counter(n.new_v7(1))
-    to_wrap = (1 << 26) - 1 - position  # values left before the field wraps to 0
-    if to_wrap > 1:
-        n.fill_v7_bytes(bytearray(16 * (to_wrap - 1)), 1)
+    walk_counter_to_wrap(1)
     with pytest.raises(ValueError) as info:
-        batch(3, V7_LIMIT - 1)
+        batch(3, V7_MAX_MILLIS)
     assert info.value.args == (message,)
     # The three reserved values stay used: the next value's field is two past the wrap.
     assert v7_counter(n.new_v7(1)) == 2
-    ok = batch(3, V7_LIMIT - 1)
+    ok = batch(3, V7_MAX_MILLIS)
     assert all(a < b for a, b in zip(ok, ok[1:]))
 
 

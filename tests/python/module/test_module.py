@@ -11,6 +11,7 @@ import pytest
 import corvane
 from corvane import _native as n
 from support import fresh_interpreter
+from support.facts import COUNTER_SPACE, bad_layout, not_a_uuid
 from support.subprocesses import run_function
 
 NAMES = [
@@ -95,7 +96,7 @@ def test_all_lists_the_registered_names_in_order():
 def test_module_attributes():
     assert n.__name__ == "corvane._native"
     assert n.__doc__ == ""
-    assert type(n.MAX_V7_BATCH) is int and n.MAX_V7_BATCH == 1 << 26
+    assert type(n.MAX_V7_BATCH) is int and n.MAX_V7_BATCH == COUNTER_SPACE
     assert not hasattr(n, "InternalFailure")
 
 
@@ -151,11 +152,11 @@ def test_before_bind_in_a_fresh_interpreter():
     for name in ("new_v4", "new_v7", "new_v7_batch_2", "variant", "v7_timestamp"):
         assert out[name] == unbound, name
     assert out["new_v6_batch_0"] == out["new_v7_batch_0"] == ["ok", "[]"]
-    assert out["variant_str"] == ["TypeError", "expected a uuid.UUID, not str"]
+    assert out["variant_str"] == ["TypeError", not_a_uuid("str")]
     # The attribute is read and its low half converted before the cache is needed.
     assert out["variant_not_int"][0] == "TypeError"
     assert out["variant_negative"] == unbound
-    assert out["version_bad_layout"] == ["ValueError", "layout must be 1 (RFC 9562) or 2 (SQL Server), not 3"]
+    assert out["version_bad_layout"] == ["ValueError", bad_layout(3)]
     assert out["fill_v7_bytes"] == ["ok", "None"]
     assert out["native_version"] == ["ok", repr(importlib.metadata.version("corvane"))]
     assert out["name"] == ["ok", "'corvane._native'"]

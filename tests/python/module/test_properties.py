@@ -11,6 +11,7 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 
 from corvane import _native as n
 from support.examples import scaled
+from support.facts import V6_MAX_MILLIS, V7_LIMIT, V7_MAX_MILLIS
 from support.stand_ins import HasInt, RaisingInt
 
 # Each function with its parameter names; the no-argument ones take none.
@@ -102,13 +103,13 @@ INTS = st.one_of(
     st.sampled_from(
         [
             1 << 32,
-            1 << 48,
-            (1 << 48) - 1,
+            V7_LIMIT,
+            V7_MAX_MILLIS,
             (1 << 64) - 1,
             1 << 64,
             -(1 << 63) - 1,
-            103_072_857_660_684,
-            103_072_857_660_685,
+            V6_MAX_MILLIS,
+            V6_MAX_MILLIS + 1,
             255,
             256,
             1_700_000_000_000,

@@ -11,7 +11,7 @@ import pytest
 from hypothesis import given, strategies as st
 
 from corvane import _native as n
-from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS
+from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS, not_a_uuid
 from support.stand_ins import HasInt, RaisingInt
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
@@ -87,10 +87,10 @@ READS = [
     (HasInt(1 << 128), OverflowError, None),
     (HasInt("x"), TypeError, None),
     (HasInt(1.0), TypeError, None),
-    ("text", TypeError, "expected a uuid.UUID, not str"),
-    (None, TypeError, "expected a uuid.UUID, not NoneType"),
-    (b"0123456789abcdef", TypeError, "expected a uuid.UUID, not bytes"),
-    (RaisingInt(MyAttributeError, "gone"), TypeError, "expected a uuid.UUID, not RaisingInt"),
+    ("text", TypeError, not_a_uuid("str")),
+    (None, TypeError, not_a_uuid("NoneType")),
+    (b"0123456789abcdef", TypeError, not_a_uuid("bytes")),
+    (RaisingInt(MyAttributeError, "gone"), TypeError, not_a_uuid("RaisingInt")),
     (RaisingInt(ValueError, "bad"), ValueError, "bad"),
 ]
 
@@ -170,7 +170,7 @@ def test_latest_v6_time_and_times_before_1970():
     assert n.v6_timestamp(before_epoch) == EPOCH
 
 
-@pytest.mark.parametrize("ms", [MAX_DATETIME_MILLIS + 1, (1 << 48) - 1])
+@pytest.mark.parametrize("ms", [MAX_DATETIME_MILLIS + 1, V7_MAX_MILLIS])
 def test_datetime_past_year_9999(ms):
     for call in (n.v7_timestamp, n.get_timestamp):
         with pytest.raises(OverflowError) as info:

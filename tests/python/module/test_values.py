@@ -11,7 +11,7 @@ from hypothesis import given, strategies as st
 import corvane
 from corvane import _native as n
 from support.cexports import CBytes
-from support.facts import MAX_DATETIME_MILLIS
+from support.facts import COUNTER_SPACE, MAX_DATETIME_MILLIS
 from support.uuid_fields import v7_counter
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
@@ -158,5 +158,5 @@ def test_module_and_c_callers_share_one_counter(clib):
     assert clib.uuid_new_v7_batch(t, 2, batch) == 0
     after = n.new_v7_batch(1, t)[0]
     fields = [v7_counter(v) for v in (from_c, from_module, uuid.UUID(bytes=bytes(batch)[16:]), after)]
-    assert [(f - fields[0]) % (1 << 26) for f in fields] == [0, 1, 3, 4]
+    assert [(f - fields[0]) % COUNTER_SPACE for f in fields] == [0, 1, 3, 4]
     assert {n.v7_unix_millis(v) for v in (from_c, from_module)} == {t}

@@ -3,12 +3,22 @@ DuckDB, Polars and pandas, each the real library from PyPI."""
 
 import datetime
 import random
+import re
 import uuid
 
 import pytest
 
 import corvane
-from support.facts import V7_LIMIT
+from support.facts import (
+    COUNT_TOO_LARGE,
+    COUNTER_SPACE,
+    FIT_48_BITS,
+    FIT_V6_FIELD,
+    REPEATS_LAST_MILLI,
+    V7_LIMIT,
+    V7_MAX_MILLIS,
+    V7_RANGE,
+)
 from support.integration import integration_import
 from support.uuid_fields import v7_counter
 
@@ -27,8 +37,6 @@ def arrow(pa):
 
 
 AT = 1_700_000_000_000
-V7_LAST = V7_LIMIT - 1
-NEGATIVE = "must be non-negative and fit within 48 bits"
 
 
 def uuids(column):
@@ -89,10 +97,10 @@ def test_null_times_give_null_uuids_and_the_rest_stay_ordered(pa, arrow):
     before = corvane.new_v7(AT)
     valid = [v for v in uuids(arrow.v7_array_at(times)) if v is not None]
     assert valid == sorted(valid) and len(set(valid)) == 3
-    assert (v7_counter(corvane.new_v7(AT)) - v7_counter(before)) % (1 << 26) == 4
+    assert (v7_counter(corvane.new_v7(AT)) - v7_counter(before)) % COUNTER_SPACE == 4
     # A null follows no time: after the last millisecond it is no repeat of it.
-    last = arrow.v7_array_at(pa.array([None, V7_LAST, None]))
-    assert arrow.v7_timestamps(last).cast(pa.int64()).to_pylist() == [None, V7_LAST, None]
+    last = arrow.v7_array_at(pa.array([None, V7_MAX_MILLIS, None]))
+    assert arrow.v7_timestamps(last).cast(pa.int64()).to_pylist() == [None, V7_MAX_MILLIS, None]
 
 
 def test_a_sliced_times_column_is_read_from_its_offset(pa, arrow):
@@ -101,10 +109,10 @@ def test_a_sliced_times_column_is_read_from_its_offset(pa, arrow):
 
 
 def test_timestamps_are_utc_milliseconds_of_each_row(pa, arrow):
-    column = arrow.v7_array_at(pa.array([0, AT, (1 << 48) - 2]))
+    column = arrow.v7_array_at(pa.array([0, AT, V7_MAX_MILLIS - 1]))
     stamps = arrow.v7_timestamps(column)
     assert stamps.type == pa.timestamp("ms", tz="UTC")
-    assert stamps.cast(pa.int64()).to_pylist() == [0, AT, (1 << 48) - 2]
+    assert stamps.cast(pa.int64()).to_pylist() == [0, AT, V7_MAX_MILLIS - 1]
     sliced = arrow.v6_array(10, AT).slice(3, 4)
     assert arrow.v6_timestamps(sliced).to_pylist() == [datetime.datetime.fromtimestamp(AT / 1000, datetime.UTC)] * 4
 
@@ -135,55 +143,71 @@ def test_sql_order_moves_every_row_and_back(pa, arrow, version, one):
             TypeError,
             "times must be a pyarrow Array or ChunkedArray, not list",
         ),
-        (lambda pa, arrow: arrow.v7_array_at(pa.array([AT, -1])), ValueError, r"unix_millis\[1\] must be non-negative"),
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([AT, -1])),
+            ValueError,
+            r"unix_millis\[1\] " + re.escape(FIT_48_BITS),
+        ),
         # A time is taken to the millisecond that contains it: a fraction before 1970 is
         # before 1970.
-        (lambda pa, arrow: arrow.v7_array_at(pa.array([0, -1], pa.timestamp("us"))), ValueError, r"\[1\] " + NEGATIVE),
-        (lambda pa, arrow: arrow.v6_array_at(pa.array([-1], pa.timestamp("ns"))), ValueError, r"\[0\] must be non-neg"),
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([0, -1], pa.timestamp("us"))),
+            ValueError,
+            r"\[1\] " + re.escape(FIT_48_BITS),
+        ),
+        (
+            lambda pa, arrow: arrow.v6_array_at(pa.array([-1], pa.timestamp("ns"))),
+            ValueError,
+            r"\[0\] " + re.escape(FIT_V6_FIELD),
+        ),
         # Seconds whose milliseconds overflow 64 bits, either way.
         (
             lambda pa, arrow: arrow.v7_array_at(pa.array([AT // 1000, 18446744073709552], pa.timestamp("s"))),
             ValueError,
-            r"\[1\] " + NEGATIVE,
+            r"\[1\] " + re.escape(FIT_48_BITS),
         ),
         (
             lambda pa, arrow: arrow.v7_array_at(pa.array([-(2**63)], pa.timestamp("s"))),
             ValueError,
-            r"\[0\] " + NEGATIVE,
+            r"\[0\] " + re.escape(FIT_48_BITS),
         ),
         # Null rows take part in no rule: a null neither breaks a repeat nor takes a bad time.
         (
-            lambda pa, arrow: arrow.v7_array_at(pa.array([V7_LAST, None, V7_LAST])),
+            lambda pa, arrow: arrow.v7_array_at(pa.array([V7_MAX_MILLIS, None, V7_MAX_MILLIS])),
             ValueError,
-            r"unix_millis\[2\] repeats the last v7 millisecond",
+            r"unix_millis\[2\] " + re.escape(REPEATS_LAST_MILLI),
         ),
-        (lambda pa, arrow: arrow.v7_array_at(pa.array([None, -5])), ValueError, r"unix_millis\[1\] " + NEGATIVE),
+        (
+            lambda pa, arrow: arrow.v7_array_at(pa.array([None, -5])),
+            ValueError,
+            r"unix_millis\[1\] " + re.escape(FIT_48_BITS),
+        ),
         # An unsigned 64-bit column: a time past int64 is refused in its row, as every time
         # out of range is, by the fills' own error.
         pytest.param(
             lambda pa, arrow: arrow.v7_array_at(pa.array([AT, 2**64 - 1], pa.uint64())),
             ValueError,
-            r"^unix_millis\[1\] " + NEGATIVE + "$",
+            r"^unix_millis\[1\] " + re.escape(FIT_48_BITS) + "$",
             id="v7_array_at-uint64 2**64-1",
         ),
         pytest.param(
             lambda pa, arrow: arrow.v6_array_at(pa.array([2**64 - 1, AT], pa.uint64())),
             ValueError,
-            r"^unix_millis\[0\] must be non-negative and fit the 60-bit v6 timestamp field$",
+            r"^unix_millis\[0\] " + re.escape(FIT_V6_FIELD) + "$",
             id="v6_array_at-uint64 2**64-1",
         ),
         pytest.param(
             lambda pa, arrow: arrow.v7_array_at(pa.chunked_array([[None, AT], [2**63]], pa.uint64())),
             ValueError,
-            r"^unix_millis\[2\] " + NEGATIVE + "$",
+            r"^unix_millis\[2\] " + re.escape(FIT_48_BITS) + "$",
             id="v7_array_at-uint64 2**63 after a null",
         ),
-        (lambda pa, arrow: arrow.v7_array(1 << 32), ValueError, r"26-bit counter space \(67108864 per call\)"),
+        (lambda pa, arrow: arrow.v7_array(1 << 32), ValueError, re.escape(COUNT_TOO_LARGE)),
         (lambda pa, arrow: arrow.v7_array(-1), ValueError, "count must be non-negative, not -1"),
         (
-            lambda pa, arrow: arrow.v7_array(1, 1 << 48),
+            lambda pa, arrow: arrow.v7_array(1, V7_LIMIT),
             ValueError,
-            "unix_millis must be non-negative and fit within 48 bits",
+            re.escape(V7_RANGE),
         ),
         (
             lambda pa, arrow: arrow.v7_timestamps(pa.array([b"12345678"], pa.binary(8))),

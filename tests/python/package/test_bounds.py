@@ -10,11 +10,12 @@ from hypothesis import given, strategies as st
 
 import corvane
 from corvane import Layout, sqlserver
-from support.facts import MAX_DATETIME_MILLIS, V7_LIMIT
+from support.facts import COUNTER_SPACE, FIT_48_BITS, MAX_DATETIME_MILLIS, V7_LIMIT, V7_MAX_MILLIS, bad_layout
 from support.sqlserver_order import driver_stores, server_key
 
 UTC = datetime.timezone.utc
-LAST_MS = V7_LIMIT - 1
+COUNTER_MAX = COUNTER_SPACE - 1
+RANDOM_MAX = (1 << 48) - 1  # the random last 48 bits, after the counter
 
 
 def v7_value(ms, counter, random48):
@@ -41,28 +42,30 @@ LAYOUTS = pytest.mark.parametrize("layout", [Layout.RFC, Layout.SQL])
 
 @LAYOUTS
 @given(
-    first=st.integers(0, LAST_MS),
+    first=st.integers(0, V7_MAX_MILLIS),
     span=st.integers(0, 3),
-    anywhere=st.integers(0, LAST_MS),
+    anywhere=st.integers(0, V7_MAX_MILLIS),
     near=st.none() | st.integers(-2, 5),
-    counter=st.integers(0, (1 << 26) - 1),
-    random48=st.integers(0, (1 << 48) - 1),
+    counter=st.integers(0, COUNTER_MAX),
+    random48=st.integers(0, RANDOM_MAX),
 )
 def test_a_v7_value_lies_between_the_bounds_exactly_when_its_millisecond_is_in_range(
     layout, first, span, anywhere, near, counter, random48
 ):
-    last = min(first + span, LAST_MS)
-    ms = anywhere if near is None else min(max(first + near, 0), LAST_MS)
+    last = min(first + span, V7_MAX_MILLIS)
+    ms = anywhere if near is None else min(max(first + near, 0), V7_MAX_MILLIS)
     lo, hi = corvane.v7_bounds(first, last, layout=layout)
     assert selects(layout, lo, hi, v7_value(ms, counter, random48)) == (first <= ms <= last)
 
 
 @LAYOUTS
-@pytest.mark.parametrize("ms", [0, 1, 255, 256, 1_700_000_000_000, MAX_DATETIME_MILLIS, LAST_MS - 1, LAST_MS])
+@pytest.mark.parametrize(
+    "ms", [0, 1, 255, 256, 1_700_000_000_000, MAX_DATETIME_MILLIS, V7_MAX_MILLIS - 1, V7_MAX_MILLIS]
+)
 def test_the_bounds_are_the_extreme_v7_values_of_their_millisecond(layout, ms):
     lo, hi = corvane.v7_bounds(ms, layout=layout)
     to_layout = corvane.v7_to_sql_order if layout == Layout.SQL else (lambda v: v)
-    assert (lo, hi) == (to_layout(v7_value(ms, 0, 0)), to_layout(v7_value(ms, (1 << 26) - 1, (1 << 48) - 1)))
+    assert (lo, hi) == (to_layout(v7_value(ms, 0, 0)), to_layout(v7_value(ms, COUNTER_MAX, RANDOM_MAX)))
     for bound in (lo, hi):
         assert type(bound) is uuid.UUID
         assert corvane.version(bound, layout) == 7
@@ -70,8 +73,8 @@ def test_the_bounds_are_the_extreme_v7_values_of_their_millisecond(layout, ms):
     neighbours = [
         v7_value(m, c, r)
         for m in (ms - 1, ms + 1)
-        if 0 <= m <= LAST_MS
-        for c, r in ((0, 0), ((1 << 26) - 1, (1 << 48) - 1))
+        if 0 <= m <= V7_MAX_MILLIS
+        for c, r in ((0, 0), (COUNTER_MAX, RANDOM_MAX))
     ]
     assert not any(selects(layout, lo, hi, v) for v in neighbours)
 
@@ -83,13 +86,13 @@ def test_minted_values_of_the_range_and_only_those_are_selected(layout):
     buffer = bytearray(16 * 200)
     corvane.fill_v7_bytes(buffer, last)
     minted[last] += [uuid.UUID(bytes=bytes(buffer[i : i + 16])) for i in range(0, len(buffer), 16)]
-    minted[LAST_MS] = corvane.new_v7_batch(100, LAST_MS)
+    minted[V7_MAX_MILLIS] = corvane.new_v7_batch(100, V7_MAX_MILLIS)
     minted[0] = corvane.new_v7_batch(100, 0)
 
     lo, hi = corvane.v7_bounds(first, last, layout=layout)
     for ms, values in minted.items():
         assert all(selects(layout, lo, hi, v) == (first <= ms <= last) for v in values), ms
-    for ms in (0, LAST_MS):
+    for ms in (0, V7_MAX_MILLIS):
         lo, hi = corvane.v7_bounds(ms, layout=layout)
         assert all(selects(layout, lo, hi, v) for v in minted[ms])
         assert not any(selects(layout, lo, hi, v) for v in minted[first])
@@ -137,20 +140,20 @@ NAIVE = datetime.datetime(2024, 1, 1)
 @pytest.mark.parametrize(
     "args, kwargs, error, message",
     [
-        ((-1,), {}, ValueError, "start must be non-negative and fit within 48 bits, not -1 ms"),
-        ((V7_LIMIT,), {}, ValueError, f"start must be non-negative and fit within 48 bits, not {V7_LIMIT} ms"),
-        ((0, V7_LIMIT), {}, ValueError, f"end must be non-negative and fit within 48 bits, not {V7_LIMIT} ms"),
+        ((-1,), {}, ValueError, f"start {FIT_48_BITS}, not -1 ms"),
+        ((V7_LIMIT,), {}, ValueError, f"start {FIT_48_BITS}, not {V7_LIMIT} ms"),
+        ((0, V7_LIMIT), {}, ValueError, f"end {FIT_48_BITS}, not {V7_LIMIT} ms"),
         (
             (datetime.datetime(1969, 12, 31, 23, 59, 59, 999_999, tzinfo=UTC),),
             {},
             ValueError,
-            "start must be non-negative and fit within 48 bits, not -1 ms",
+            f"start {FIT_48_BITS}, not -1 ms",
         ),
         ((NAIVE,), {}, ValueError, "start is a naive datetime: give it a tzinfo, such as datetime.timezone.utc"),
         ((0, NAIVE), {}, ValueError, "end is a naive datetime: give it a tzinfo, such as datetime.timezone.utc"),
         ((NAIVE.replace(tzinfo=NoOffset()),), {}, ValueError, "start is a naive datetime"),
         ((5, 4), {}, ValueError, "end (4 ms) is before start (5 ms)"),
-        ((LAST_MS, 0), {}, ValueError, f"end (0 ms) is before start ({LAST_MS} ms)"),
+        ((V7_MAX_MILLIS, 0), {}, ValueError, f"end (0 ms) is before start ({V7_MAX_MILLIS} ms)"),
         (("0",), {}, TypeError, "argument 'start': must be Unix milliseconds (int) or an aware datetime, not str"),
         ((0, 1.5), {}, TypeError, "argument 'end': must be Unix milliseconds (int) or an aware datetime, not float"),
         (
@@ -159,8 +162,8 @@ NAIVE = datetime.datetime(2024, 1, 1)
             TypeError,
             "argument 'start': must be Unix milliseconds (int) or an aware datetime, not date",
         ),
-        ((0,), {"layout": 3}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 3"),
-        ((0,), {"layout": 0}, ValueError, "layout must be 1 (RFC 9562) or 2 (SQL Server), not 0"),
+        ((0,), {"layout": 3}, ValueError, bad_layout(3)),
+        ((0,), {"layout": 0}, ValueError, bad_layout(0)),
         ((0,), {"layout": None}, TypeError, "argument 'layout': 'NoneType' object cannot be interpreted as an integer"),
         ((0, 0, Layout.SQL), {}, TypeError, "takes from 1 to 2 positional arguments but 3 were given"),
         ((), {}, TypeError, "missing 1 required positional argument: 'start'"),

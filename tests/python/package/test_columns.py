@@ -14,13 +14,26 @@ from hypothesis import HealthCheck, example, given, settings, strategies as st
 import corvane
 from support import faults
 from support.examples import scaled
-from support.facts import V6_MAX_MILLIS, V7_LIMIT
+from support.facts import (
+    COUNT_TOO_LARGE,
+    COUNTER_SPACE,
+    FIT_48_BITS,
+    FIT_V6_FIELD,
+    NEGATIVE_TO_UNSIGNED,
+    NOT_WHOLE,
+    REPEATS_LAST_MILLI,
+    V6_MAX_MILLIS,
+    V6_RANGE,
+    V7_LIMIT,
+    V7_MAX_MILLIS,
+    V7_RANGE,
+    walk_counter_to_wrap,
+)
 from support.integration import integration_import
 from support.uuid_fields import v7_counter
 
 AT = 1_700_000_000_000
 ROWS = 4
-COUNTER_SPACE = 1 << 26
 
 
 def rows_of(buffer):
@@ -153,7 +166,6 @@ def unreserved(size):
     return mmap.mmap(-1, size, flags=mmap.MAP_PRIVATE | getattr(mmap, "MAP_NORESERVE", 0x4000))
 
 
-V7_LAST = V7_LIMIT - 1
 NOT_C_CONTIGUOUS = "argument 'buffer': the buffer is not C-contiguous"
 
 # (function, buffer, times or single time, exception, message): each is refused before a
@@ -243,29 +255,29 @@ BAD_INPUTS = [
     # An exporter that fails, so that only a call holding the interpreter lock gets through.
     (corvane.fill_v7, closed_mmap, AT, ValueError, "mmap closed or invalid"),
     (corvane.fill_v7_times, lambda: bytearray(64), closed_mmap, ValueError, "mmap closed or invalid"),
-    (corvane.fill_v7, lambda: bytearray(65), AT, ValueError, "buffer length must be a multiple of 16"),
+    (corvane.fill_v7, lambda: bytearray(65), AT, ValueError, re.escape(NOT_WHOLE)),
     (
         corvane.fill_v7_times,
         lambda: bytearray(63),
         times([AT] * 4),
         ValueError,
-        "buffer length must be a multiple of 16",
+        re.escape(NOT_WHOLE),
     ),
     (
         corvane.fill_v7,
         lambda: bytearray(64),
         V7_LIMIT,
         ValueError,
-        "unix_millis must be non-negative and fit within 48 bits",
+        re.escape(V7_RANGE),
     ),
     (
         corvane.fill_v6,
         lambda: bytearray(64),
         V6_MAX_MILLIS + 1,
         ValueError,
-        "unix_millis does not fit the 60-bit v6 timestamp field",
+        re.escape(V6_RANGE),
     ),
-    (corvane.fill_v7, lambda: bytearray(64), -1, OverflowError, "can't convert negative int to unsigned"),
+    (corvane.fill_v7, lambda: bytearray(64), -1, OverflowError, re.escape(NEGATIVE_TO_UNSIGNED)),
     (corvane.fill_v7, lambda: bytearray(64), "now", TypeError, "argument 'unix_millis'"),
     (
         corvane.fill_v7_times,
@@ -342,77 +354,78 @@ BAD_INPUTS = [
         lambda: bytearray(64),
         times([AT, AT, -1, AT]),
         ValueError,
-        r"unix_millis\[2\] must be non-negative and fit within 48 bits",
+        r"unix_millis\[2\] " + re.escape(FIT_48_BITS),
     ),
     (
         corvane.fill_v7_times,
         lambda: bytearray(64),
         times([AT, AT, AT, V7_LIMIT], "Q"),
         ValueError,
-        r"unix_millis\[3\] must be non-negative and fit within 48 bits",
+        r"unix_millis\[3\] " + re.escape(FIT_48_BITS),
     ),
     (
         corvane.fill_v7_times,
         lambda: bytearray(64),
-        times([AT, V7_LAST, V7_LAST, V7_LAST]),
+        times([AT, V7_MAX_MILLIS, V7_MAX_MILLIS, V7_MAX_MILLIS]),
         ValueError,
-        r"unix_millis\[2\] repeats the last v7 millisecond, which leaves no room to carry a counter wrap",
+        r"unix_millis\[2\] " + re.escape(REPEATS_LAST_MILLI),
     ),
     (
         corvane.fill_v7_times,
         lambda: bytearray(64),
-        times([V7_LAST, V7_LAST, AT, AT]),
+        times([V7_MAX_MILLIS, V7_MAX_MILLIS, AT, AT]),
         ValueError,
-        r"unix_millis\[1\] repeats the last v7 millisecond",
+        r"unix_millis\[1\] " + re.escape(REPEATS_LAST_MILLI),
     ),
     (
         corvane.fill_v6_times,
         lambda: bytearray(64),
         times([AT, V6_MAX_MILLIS + 1, AT, AT], "Q"),
         ValueError,
-        r"unix_millis\[1\] must be non-negative and fit the 60-bit v6 timestamp field",
+        r"unix_millis\[1\] " + re.escape(FIT_V6_FIELD),
     ),
     (
         corvane.fill_v6_times,
         lambda: bytearray(64),
         times([AT, AT, AT, -5]),
         ValueError,
-        r"unix_millis\[3\] must be non-negative",
+        r"unix_millis\[3\] " + re.escape(FIT_V6_FIELD),
     ),
     (
         corvane.fill_v7_times,
         lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)),
         times([]),
         ValueError,
-        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+        re.escape(COUNT_TOO_LARGE),
     ),
     (
         corvane.fill_v7,
         lambda: mmap.mmap(-1, 16 * (COUNTER_SPACE + 1)),
         AT,
         ValueError,
-        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+        re.escape(COUNT_TOO_LARGE),
     ),
     pytest.param(
         corvane.fill_v7,
         lambda: unreserved(16 << 32),
         AT,
         ValueError,
-        r"batch count exceeds the 26-bit counter space \(67108864 per call\)",
+        re.escape(COUNT_TOO_LARGE),
         marks=pytest.mark.posix("a 64 GiB mapping that reserves no memory (MAP_NORESERVE)"),
     ),
 ]
 
 
+def bad_input_id(fill, make_buffer, arg, error, message):
+    """The function and the start of the message, read out of its pattern."""
+    text = re.sub(r"\\(.)", r"\1", message)
+    return f"{fill.__name__}-{text[:40]}"
+
+
 @pytest.mark.parametrize(
     "fill, make_buffer, arg, error, message",
     BAD_INPUTS,
-    ids=[
-        f"{row.values[0].__name__}-{row.values[4][:40]}"
-        if hasattr(row, "values")
-        else f"{row[0].__name__}-{row[4][:40]}"
-        for row in BAD_INPUTS
-    ],
+    ids=[bad_input_id(*(row.values if hasattr(row, "values") else row)) for row in BAD_INPUTS],
 )
 def test_bad_inputs_are_refused_before_anything_moves(fill, make_buffer, arg, error, message):
     buffer = make_buffer()
@@ -505,10 +518,10 @@ def test_a_pinned_bytearray_cannot_be_resized_meanwhile():
 def counter_far_from_wrap():
     """The next thousands of counter values stay clear of the wrap."""
     if COUNTER_SPACE - next_counter() < 1 << 16:
-        faults.advance_counter_to(COUNTER_SPACE - 1000)
+        walk_counter_to_wrap(COUNTER_SPACE - 1000)
 
 
-v7_times = st.integers(0, V7_LIMIT - 2)
+v7_times = st.integers(0, V7_MAX_MILLIS - 1)
 PROPERTY = settings(max_examples=scaled(60), deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 
 
@@ -526,7 +539,7 @@ def test_each_row_carries_its_own_time(counter_far_from_wrap, millis):
 
 
 @PROPERTY
-@given(st.lists(st.integers(0, 5), max_size=200), st.integers(0, V7_LIMIT - 2 - 5 * 200))
+@given(st.lists(st.integers(0, 5), max_size=200), st.integers(0, V7_MAX_MILLIS - 1 - 5 * 200))
 def test_non_decreasing_times_give_strictly_increasing_values_between_new_v7s(counter_far_from_wrap, steps, start):
     millis = [start]
     for step in steps:

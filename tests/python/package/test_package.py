@@ -16,6 +16,7 @@ import pytest
 import corvane
 from corvane import sqlserver
 from support import fresh_interpreter
+from support.facts import not_a_uuid
 from support.integration import require
 from support.subprocesses import run_function
 from support.uuid_fields import v7_counter
@@ -182,8 +183,9 @@ def test_is_rfc_answers_versions_past_the_nibble_false_once_arguments_are_good()
 @pytest.mark.parametrize("function", [sqlserver.to_driver, sqlserver.from_driver])
 @pytest.mark.parametrize("argument, type_name", [("x", "str"), (None, "NoneType"), (uuid.uuid4().bytes, "bytes")])
 def test_driver_helpers_refuse_what_is_not_a_uuid(function, argument, type_name):
-    with pytest.raises(TypeError, match=f"^expected a uuid.UUID, not {type_name}$"):
+    with pytest.raises(TypeError) as raised:
         function(argument)
+    assert raised.value.args == (not_a_uuid(type_name),)
 
 
 @pytest.mark.parametrize("module", [corvane._native, corvane._columns])

@@ -7,6 +7,7 @@ from hypothesis import given, strategies as st
 
 import corvane
 from corvane import sqlserver
+from support.facts import V6_MAX_MILLIS
 from support.sqlserver_order import driver_stores, server_sorted
 
 
@@ -25,7 +26,7 @@ def minted_v6():
     # Times spread so that each byte of the timestamp's top word changes somewhere.
     millis = [0, 1, 255, 256, 65_535, 65_536, 10_000_000, 10_000_000_000, 1_700_000_000_000, 1_700_000_000_001]
     same_ms = corvane.new_v6_batch(50, 1_700_000_000_002)
-    return [corvane.new_v6(ms) for ms in millis] + same_ms + [corvane.new_v6(103_072_857_660_684)]
+    return [corvane.new_v6(ms) for ms in millis] + same_ms + [corvane.new_v6(V6_MAX_MILLIS)]
 
 
 def test_bound_through_the_helper_the_server_sorts_v7_in_minting_order():

@@ -9,28 +9,37 @@ import uuid
 import pytest
 
 import corvane
-from support.facts import V6_MAX_MILLIS, V7_LIMIT
-from support.sqlite_connections import query, scalar
+from support.facts import COUNTER_SPACE, V6_MAX_MILLIS, V7_MAX_MILLIS, sql_out_of_range, walk_counter_to_wrap
+from support.sqlite_connections import query, scalar, series_then_uuid7, take_from_extension
 from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
-LAST_MS = V7_LIMIT - 1
-COUNTER_SPACE = 1 << 26  # values of the v7 counter field; a series takes at most this many
-COUNTER_MASK = COUNTER_SPACE - 1  # the counter field's bits
 
 # (the case, a query with one parameter, the largest value it takes, what the query gives
 # for it, the function and argument an error names)
 LARGEST = [
-    ("uuid7", "SELECT uuid_unix_ms(uuid7(?))", LAST_MS, [(LAST_MS,)], "uuid7: unix_ms"),
+    ("uuid7", "SELECT uuid_unix_ms(uuid7(?))", V7_MAX_MILLIS, [(V7_MAX_MILLIS,)], "uuid7: unix_ms"),
     ("uuid6", "SELECT uuid_unix_ms(uuid6(?))", V6_MAX_MILLIS, [(V6_MAX_MILLIS,)], "uuid6: unix_ms"),
-    ("uuid7_min", "SELECT uuid7_min(?)", LAST_MS, [(corvane.v7_bounds(LAST_MS)[0].bytes,)], "uuid7_min: unix_ms"),
-    ("uuid7_max", "SELECT uuid7_max(?)", LAST_MS, [(corvane.v7_bounds(LAST_MS)[1].bytes,)], "uuid7_max: unix_ms"),
+    (
+        "uuid7_min",
+        "SELECT uuid7_min(?)",
+        V7_MAX_MILLIS,
+        [(corvane.v7_bounds(V7_MAX_MILLIS)[0].bytes,)],
+        "uuid7_min: unix_ms",
+    ),
+    (
+        "uuid7_max",
+        "SELECT uuid7_max(?)",
+        V7_MAX_MILLIS,
+        [(corvane.v7_bounds(V7_MAX_MILLIS)[1].bytes,)],
+        "uuid7_max: unix_ms",
+    ),
     # One value never crosses the counter's wrap, even at the last millisecond.
     (
         "uuid7_series-unix_ms",
         "SELECT unix_ms, uuid_unix_ms(value) FROM uuid7_series(1, ?)",
-        LAST_MS,
-        [(LAST_MS, LAST_MS)],
+        V7_MAX_MILLIS,
+        [(V7_MAX_MILLIS, V7_MAX_MILLIS)],
         "uuid7_series: unix_ms",
     ),
     # The count is checked, and the whole series reserved, before the first row.
@@ -62,7 +71,7 @@ def test_one_past_the_largest_value_is_refused_as_integer_and_real(
     assert float(given) == largest + 1
     with pytest.raises(sql_errors) as caught:
         query(db, sql, (given,))
-    assert f"{names} must be an integer from 0 to {largest}" in str(caught.value)
+    assert sql_out_of_range(names, largest) in str(caught.value)
 
 
 # --- a series of the whole counter space --------------------------------------------------
@@ -77,44 +86,15 @@ def test_a_series_of_the_whole_counter_space_gives_every_row(db):
     assert rows == COUNTER_SPACE, f"after {elapsed:.1f} s"
 
 
-def first_value_then_uuid7(db, count, unix_ms):
-    """The first value of uuid7_series(count, unix_ms), and a uuid7(T) minted while the
-    series is still open. A reservation made after the series' keeps the series' whole
-    reservation used up, however the series ends: the extension may give back what a
-    series cut short never handed out when no reservation came after it."""
-    series = db.execute("SELECT value FROM uuid7_series(?, ?)", (count, unix_ms))
-    try:
-        (first,) = next(series)
-        following = scalar(db, "SELECT uuid7(?)", (T,))
-    finally:
-        series.close()
-    return uuid.UUID(bytes=first), uuid.UUID(bytes=following)
-
-
 def test_a_series_of_the_whole_counter_space_is_one_reservation(db):
     # The series reserves its values when its statement begins, all at once: the next
     # value takes the counter value after the last of them, the series' first value's own
     # counter field again.
-    first, following = first_value_then_uuid7(db, COUNTER_SPACE, T)
+    first, following = series_then_uuid7(db, COUNTER_SPACE, T)
     assert v7_counter(following) == v7_counter(first)
 
 
 # --- a series at the last millisecond that would cross the counter's wrap -------------------
-
-
-def leave_room(db, room):
-    """Uses up counter values until the next reservation has `room` values (1 to 2^26 - 1)
-    before the counter field wraps."""
-    following = (v7_counter(uuid.UUID(bytes=scalar(db, "SELECT uuid7(?)", (T,)))) + 1) & COUNTER_MASK
-    skip = (COUNTER_SPACE - following - room) % COUNTER_SPACE
-    if skip == 0:
-        return
-    # The last value used up is a uuid7(T), after a series of the others if there are any.
-    if skip == 1:
-        last = uuid.UUID(bytes=scalar(db, "SELECT uuid7(?)", (T,)))
-    else:
-        _, last = first_value_then_uuid7(db, skip - 1, T)
-    assert v7_counter(last) == COUNTER_SPACE - room - 1, "the counter did not go on as the series reserved"
 
 
 def rows_until_error(db, sql_errors, sql, params, at_most):
@@ -143,12 +123,14 @@ CROSSING = [(1, 2), (3, 4), (700, 701), (1, COUNTER_SPACE), (COUNTER_SPACE - 1, 
 
 @pytest.mark.parametrize("room, count", FITTING, ids=[f"n={count}-room={room}" for room, count in FITTING])
 def test_a_series_that_fills_the_last_milliseconds_counter_is_taken(db, sql_errors, room, count):
-    leave_room(db, room)
-    rows, error = rows_until_error(db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, LAST_MS), count + 1)
+    walk_counter_to_wrap(room, take_from_extension(db, T))
+    rows, error = rows_until_error(
+        db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, V7_MAX_MILLIS), count + 1
+    )
     assert error is None, error
     values = [uuid.UUID(bytes=value) for (value,) in rows]
     assert len(values) == count
-    assert {corvane.v7_unix_millis(value) for value in values} == {LAST_MS}
+    assert {corvane.v7_unix_millis(value) for value in values} == {V7_MAX_MILLIS}
     assert [v7_counter(value) for value in values] == list(range(COUNTER_SPACE - room, COUNTER_SPACE - room + count))
     assert values == sorted(values)
 
@@ -158,7 +140,7 @@ def test_a_series_that_crosses_the_wrap_at_the_last_millisecond_is_refused(db, s
     # The values after the wrap would need the millisecond after the last one. Reading
     # stops at the first row, already one too many. The error names the function; its
     # wording is not held here.
-    leave_room(db, room)
-    rows, error = rows_until_error(db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, LAST_MS), 1)
+    walk_counter_to_wrap(room, take_from_extension(db, T))
+    rows, error = rows_until_error(db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, V7_MAX_MILLIS), 1)
     assert rows == [] and error is not None, f"rows {[uuid.UUID(bytes=value) for (value,) in rows]}, error {error!r}"
     assert "uuid7_series: " in error, error

@@ -5,13 +5,13 @@ row ends with the name of the exception type its call raises, or None where it r
 import uuid
 
 from corvane import _native as n
-from support.facts import V6_MAX_MILLIS, V7_LIMIT
+from support.facts import V6_MAX_MILLIS, V7_LIMIT, V7_MAX_MILLIS
 from support.stand_ins import HasInt
 
 NS = uuid.UUID("6ba7b811-9dad-11d1-80b4-00c04fd430c8")
 V6 = n.new_v6(1_700_000_000_000)
 V7 = n.new_v7(1_700_000_000_000)
-LATE_V7 = uuid.UUID(int=((1 << 48) - 1) << 80 | 0x7000 << 64 | 0x8000 << 48)
+LATE_V7 = uuid.UUID(int=V7_MAX_MILLIS << 80 | 0x7000 << 64 | 0x8000 << 48)
 BIG = 10**20  # unique int objects, so their reference counts are ours alone
 T = 1_700_000_000_000 + 123
 

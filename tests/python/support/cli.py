@@ -12,9 +12,6 @@ import uuid
 import corvane
 from corvane import cli
 
-DATETIME_MAX_MILLIS = 253_402_300_799_999
-COUNTER_SPACE = 1 << 26
-
 SAMPLE_V7 = uuid.UUID("0190163d-8694-739b-aea5-966c26f8ad91")
 
 

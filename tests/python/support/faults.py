@@ -11,6 +11,7 @@ import uuid
 
 from corvane import _columns as columns, _native as n
 from support.cexports import CBytes, c_exports
+from support.facts import COUNTER_SPACE, walk_counter_to_wrap
 from support.uuid_fields import v7_counter
 
 EIO = 5
@@ -98,7 +99,7 @@ def counter_steps_over_failures():
         fail_from(1)
         outcome(failing)
         healthy()
-        steps.append((v7_counter(n.new_v7(5)) - before) % (1 << 26))
+        steps.append((v7_counter(n.new_v7(5)) - before) % COUNTER_SPACE)
     return steps
 
 
@@ -228,20 +229,6 @@ def leaks_under_faults():
     return found
 
 
-COUNTER_SPACE = 1 << 26
-
-
-def advance_counter_to(before_wrap, at=1_700_000_000_000):
-    """Uses up v7 counter values until the next one taken lies `before_wrap` short of the
-    counter field's wrap."""
-    skip = (COUNTER_SPACE - before_wrap - (v7_counter(n.new_v7(at)) + 1)) % COUNTER_SPACE
-    chunk = bytearray(16 << 20)
-    while skip:
-        step = min(skip, 1 << 20)
-        columns.fill_v7(chunk if step == 1 << 20 else bytearray(16 * step), at)
-        skip -= step
-
-
 def v7_times_across_forced_wraps(cases):
     """For each [times, before_wrap]: moves the counter so that it wraps `before_wrap`
     rows into a fill_v7_times call of `times`, makes that call and returns its values in
@@ -249,7 +236,7 @@ def v7_times_across_forced_wraps(cases):
     injector().corvane_interpose_entropy_pattern(1)
     out = []
     for millis, before_wrap in cases:
-        advance_counter_to(before_wrap)
+        walk_counter_to_wrap(before_wrap)
         buffer = bytearray(16 * len(millis))
         columns.fill_v7_times(buffer, array.array("q", millis))
         out.append(buffer.hex())
