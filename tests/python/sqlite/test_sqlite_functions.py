@@ -10,7 +10,16 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 
 import corvane
 from corvane import Layout
-from support.facts import GREGORIAN_OFFSET, V6_MAX_MILLIS, V7_LIMIT
+from support.facts import (
+    COUNTER_SPACE,
+    GREGORIAN_EPOCH_MILLIS,
+    GREGORIAN_OFFSET,
+    LAST_MILLI_WRAP,
+    V6_MAX_MILLIS,
+    V7_LIMIT,
+    V7_MAX_MILLIS,
+    sql_out_of_range,
+)
 from support.sqlite_connections import query, scalar
 from support.uuid_fields import v7_counter
 
@@ -57,7 +66,7 @@ def test_the_extension_counter_is_not_the_packages(db):
 
 @pytest.mark.parametrize(
     "time",
-    [0, 1, T, V6_MAX_MILLIS, V7_LIMIT - 1],
+    [0, 1, T, V6_MAX_MILLIS, V7_MAX_MILLIS],
     ids=["epoch", "1 ms", "2023", "last v6 ms", "last v7 ms"],
 )
 def test_time_bounds_of_the_generators(db, sql_errors, time):
@@ -66,7 +75,7 @@ def test_time_bounds_of_the_generators(db, sql_errors, time):
     if time <= V6_MAX_MILLIS:
         assert corvane.v6_unix_millis(as_uuid(scalar(db, "SELECT uuid6(?)", (time,)))) == time
     else:
-        with pytest.raises(sql_errors, match="uuid6: unix_ms must be an integer from 0 to 103072857660684"):
+        with pytest.raises(sql_errors, match=re.escape(sql_out_of_range("uuid6: unix_ms", V6_MAX_MILLIS))):
             scalar(db, "SELECT uuid6(?)", (time,))
 
 
@@ -90,7 +99,7 @@ def test_uuid5_is_the_standard_librarys(db, name):
 
 
 @EXAMPLES
-@given(st.integers(0, V7_LIMIT - 1), st.integers(0, V6_MAX_MILLIS))
+@given(st.integers(0, V7_MAX_MILLIS), st.integers(0, V6_MAX_MILLIS))
 def test_orders_and_readers_agree_with_the_package(db, v7_time, v6_time):
     v7, v6 = corvane.new_v7(v7_time), corvane.new_v6(v6_time)
     for value, to_sql in ((v7, corvane.v7_to_sql_order), (v6, corvane.v6_to_sql_order)):
@@ -115,14 +124,14 @@ def v6_of_timestamp(ticks):
 
 # (a v6 value's timestamp, its Unix millisecond: negative before 1970, rounded toward the past)
 V6_TIMES = [
-    (0, -12_219_292_800_000),  # 1582-10-15T00:00:00Z, as `corvane inspect` prints it
+    (0, GREGORIAN_EPOCH_MILLIS),  # 1582-10-15T00:00:00Z, as `corvane inspect` prints it
     (GREGORIAN_OFFSET - 1, -1),  # 1969-12-31T23:59:59.9999999Z
     (GREGORIAN_OFFSET - 10_000, -1),  # 1969-12-31T23:59:59.999Z
     (GREGORIAN_OFFSET - 10_001, -2),
     (GREGORIAN_OFFSET, 0),
     (GREGORIAN_OFFSET + 9_999, 0),
     (GREGORIAN_OFFSET + 10_000, 1),
-    ((1 << 60) - 1, 103_072_857_660_684),  # the last v6 millisecond
+    ((1 << 60) - 1, V6_MAX_MILLIS),
 ]
 
 
@@ -137,7 +146,7 @@ def test_uuid_unix_ms_gives_a_v6_times_true_millisecond_in_both_orders(db, ticks
 
 
 @EXAMPLES
-@given(st.integers(0, V7_LIMIT - 1))
+@given(st.integers(0, V7_MAX_MILLIS))
 def test_v7_bounds_are_the_packages(db, time):
     low, high = corvane.v7_bounds(time)
     assert query(db, "SELECT uuid7_min(?), uuid7_max(?)", (time, time)) == [(low.bytes, high.bytes)]
@@ -267,30 +276,32 @@ def test_null_in_gives_null_out(db, call, params):
     assert scalar(db, f"SELECT {call}", params) == expected
 
 
-MAX_V7 = "an integer from 0 to 281474976710655"
-MAX_V6 = "an integer from 0 to 103072857660684"
+UUID7_MS = sql_out_of_range("uuid7: unix_ms", V7_MAX_MILLIS)
+UUID6_MS = sql_out_of_range("uuid6: unix_ms", V6_MAX_MILLIS)
+SERIES_N = sql_out_of_range("uuid7_series: n", COUNTER_SPACE)
+SERIES_MS = sql_out_of_range("uuid7_series: unix_ms", V7_MAX_MILLIS)
 NOT_A_UUID = "must be a 16-byte BLOB or UUID text"
 NOT_A_LAYOUT = "layout must be 1 or 'rfc' (RFC 9562 order), or 2 or 'sql' (SQL Server order)"
 HOSTILE_CALLS = [
     # (call, params, the error message)
-    ("uuid7(?)", (-1,), f"uuid7: unix_ms must be {MAX_V7}, not -1"),
-    ("uuid7(?)", (V7_LIMIT,), f"uuid7: unix_ms must be {MAX_V7}, not 281474976710656"),
-    ("uuid7(?)", (2**63 - 1,), f"uuid7: unix_ms must be {MAX_V7}, not 9223372036854775807"),
-    ("uuid7(?)", (-(2**63),), f"uuid7: unix_ms must be {MAX_V7}, not -9223372036854775808"),
-    ("uuid7(?)", (1.5,), f"uuid7: unix_ms must be {MAX_V7}, not 1.5"),
-    ("uuid7(?)", (-0.5,), f"uuid7: unix_ms must be {MAX_V7}, not -0.5"),
-    ("uuid7(1e999)", (), f"uuid7: unix_ms must be {MAX_V7}, not Inf"),
-    ("uuid7(?)", (float(V7_LIMIT),), f"uuid7: unix_ms must be {MAX_V7}, not 281474976710656.0"),
+    ("uuid7(?)", (-1,), f"{UUID7_MS}, not -1"),
+    ("uuid7(?)", (V7_LIMIT,), f"{UUID7_MS}, not {V7_LIMIT}"),
+    ("uuid7(?)", (2**63 - 1,), f"{UUID7_MS}, not 9223372036854775807"),
+    ("uuid7(?)", (-(2**63),), f"{UUID7_MS}, not -9223372036854775808"),
+    ("uuid7(?)", (1.5,), f"{UUID7_MS}, not 1.5"),
+    ("uuid7(?)", (-0.5,), f"{UUID7_MS}, not -0.5"),
+    ("uuid7(1e999)", (), f"{UUID7_MS}, not Inf"),
+    ("uuid7(?)", (float(V7_LIMIT),), f"{UUID7_MS}, not {V7_LIMIT}.0"),
     # A REAL is shown in the fewest digits that read back as the same number.
-    ("uuid7(?)", (1797525136309.0002,), f"uuid7: unix_ms must be {MAX_V7}, not 1797525136309.0002"),
-    ("uuid7(?)", (0.1 + 0.2,), f"uuid7: unix_ms must be {MAX_V7}, not 0.30000000000000004"),
-    ("uuid7(?)", (1e300,), f"uuid7: unix_ms must be {MAX_V7}, not 1.0e+300"),
-    ("uuid6(?)", (103072857660684.5,), f"uuid6: unix_ms must be {MAX_V6}, not 103072857660684.5"),
+    ("uuid7(?)", (1797525136309.0002,), f"{UUID7_MS}, not 1797525136309.0002"),
+    ("uuid7(?)", (0.1 + 0.2,), f"{UUID7_MS}, not 0.30000000000000004"),
+    ("uuid7(?)", (1e300,), f"{UUID7_MS}, not 1.0e+300"),
+    ("uuid6(?)", (V6_MAX_MILLIS + 0.5,), f"{UUID6_MS}, not {V6_MAX_MILLIS}.5"),
     ("uuid5(?, 'a')", (2.5e-8,), f"uuid5: namespace {NOT_A_UUID}, not 2.5e-08"),
-    ("uuid7(?)", (str(T),), f"uuid7: unix_ms must be {MAX_V7}, not text"),
-    ("uuid7(?)", (b"\x01",), f"uuid7: unix_ms must be {MAX_V7}, not a 1-byte BLOB"),
-    ("uuid6(?)", (V6_MAX_MILLIS + 1,), f"uuid6: unix_ms must be {MAX_V6}, not 103072857660685"),
-    ("uuid6(?)", (-1,), f"uuid6: unix_ms must be {MAX_V6}, not -1"),
+    ("uuid7(?)", (str(T),), f"{UUID7_MS}, not text"),
+    ("uuid7(?)", (b"\x01",), f"{UUID7_MS}, not a 1-byte BLOB"),
+    ("uuid6(?)", (V6_MAX_MILLIS + 1,), f"{UUID6_MS}, not {V6_MAX_MILLIS + 1}"),
+    ("uuid6(?)", (-1,), f"{UUID6_MS}, not -1"),
     ("uuid5(?, 'a')", (b"",), f"uuid5: namespace {NOT_A_UUID}, not a 0-byte BLOB"),
     ("uuid5(?, 'a')", (V4 + b"\x00",), f"uuid5: namespace {NOT_A_UUID}, not a 17-byte BLOB"),
     ("uuid5(?, 'a')", ("not a uuid",), f"uuid5: namespace {NOT_A_UUID}, not text that is no UUID"),
@@ -310,9 +321,9 @@ HOSTILE_CALLS = [
     ("uuid_unix_ms(?)", (V4,), "uuid_unix_ms: u is not a v6 or v7 UUID in RFC 9562 order"),
     ("uuid_unix_ms(?, 'sql')", (V7,), "uuid_unix_ms: u is not a v6 or v7 UUID in SQL Server order"),
     ("uuid_unix_ms(?)", ("{}",), f"uuid_unix_ms: u {NOT_A_UUID}, not text that is no UUID"),
-    ("uuid7_min(?)", (-1,), f"uuid7_min: unix_ms must be {MAX_V7}, not -1"),
-    ("uuid7_max(?)", (V7_LIMIT,), f"uuid7_max: unix_ms must be {MAX_V7}, not 281474976710656"),
-    ("uuid7_max(?)", ("now",), f"uuid7_max: unix_ms must be {MAX_V7}, not text"),
+    ("uuid7_min(?)", (-1,), f"{sql_out_of_range('uuid7_min: unix_ms', V7_MAX_MILLIS)}, not -1"),
+    ("uuid7_max(?)", (V7_LIMIT,), f"{sql_out_of_range('uuid7_max: unix_ms', V7_MAX_MILLIS)}, not {V7_LIMIT}"),
+    ("uuid7_max(?)", ("now",), f"{sql_out_of_range('uuid7_max: unix_ms', V7_MAX_MILLIS)}, not text"),
     ("uuid_to_sql_order(?)", (V4,), "uuid_to_sql_order: u is not a v6 or v7 UUID in RFC 9562 order"),
     # A v7 version nibble with the variant bits of Microsoft's GUIDs (110).
     (
@@ -323,35 +334,35 @@ HOSTILE_CALLS = [
     ("uuid_to_sql_order(?)", (b"\x00" * 32,), f"uuid_to_sql_order: u {NOT_A_UUID}, not a 32-byte BLOB"),
     ("uuid_to_rfc_order(?)", (V7,), "uuid_to_rfc_order: u is not a v6 or v7 UUID in SQL Server order"),
     ("uuid_to_rfc_order(?)", (V4,), "uuid_to_rfc_order: u is not a v6 or v7 UUID in SQL Server order"),
-    ("(SELECT count(*) FROM uuid7_series(?))", (-1,), "uuid7_series: n must be an integer from 0 to 67108864, not -1"),
+    ("(SELECT count(*) FROM uuid7_series(?))", (-1,), f"{SERIES_N}, not -1"),
     (
         "(SELECT count(*) FROM uuid7_series(?))",
-        (2**26 + 1,),
-        "uuid7_series: n must be an integer from 0 to 67108864, not 67108865",
+        (COUNTER_SPACE + 1,),
+        f"{SERIES_N}, not {COUNTER_SPACE + 1}",
     ),
     (
         "(SELECT count(*) FROM uuid7_series(?))",
         ("5",),
-        "uuid7_series: n must be an integer from 0 to 67108864, not text",
+        f"{SERIES_N}, not text",
     ),
     (
         "(SELECT count(*) FROM uuid7_series(2, ?))",
         (V7_LIMIT,),
-        f"uuid7_series: unix_ms must be {MAX_V7}, not 281474976710656",
+        f"{SERIES_MS}, not {V7_LIMIT}",
     ),
-    ("(SELECT count(*) FROM uuid7_series(2, ?))", (0.25,), f"uuid7_series: unix_ms must be {MAX_V7}, not 0.25"),
+    ("(SELECT count(*) FROM uuid7_series(2, ?))", (0.25,), f"{SERIES_MS}, not 0.25"),
     (
         "(SELECT count(*) FROM uuid7_series(2, ?))",
-        (281474976710654.5,),
-        f"uuid7_series: unix_ms must be {MAX_V7}, not 281474976710654.5",
+        (V7_MAX_MILLIS - 0.5,),
+        f"{SERIES_MS}, not {V7_MAX_MILLIS - 1}.5",
     ),
     # The whole counter space at the last millisecond crosses the counter's wrap (unless its
     # first value takes the field's 0, one time in 2^26): the time fits, but the values
     # after the wrap have no next millisecond to go to. The fills word it so.
     (
-        "(SELECT count(*) FROM uuid7_series(67108864, ?))",
-        (V7_LIMIT - 1,),
-        "uuid7_series: unix_ms is the last v7 millisecond, which leaves no room to carry the counter wrap this batch crosses",
+        f"(SELECT count(*) FROM uuid7_series({COUNTER_SPACE}, ?))",
+        (V7_MAX_MILLIS,),
+        f"uuid7_series: unix_ms {LAST_MILLI_WRAP}",
     ),
     ("(SELECT count(*) FROM uuid7_series)", (), "uuid7_series: n is required, as in uuid7_series(n)"),
 ]

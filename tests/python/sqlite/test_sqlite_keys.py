@@ -12,12 +12,11 @@ import pytest
 
 import corvane
 from corvane import sqlite as corvane_sqlite
-from support.facts import V7_LIMIT
-from support.sqlite_connections import query, scalar
+from support.facts import COUNTER_SPACE, V7_MAX_MILLIS, walk_counter_to_wrap
+from support.sqlite_connections import query, scalar, take_from_extension
 from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
-COUNTER_SPACE = 1 << 26
 EVENTS = "CREATE TABLE events (id BLOB PRIMARY KEY DEFAULT (uuid7()), seq INTEGER NOT NULL) WITHOUT ROWID"
 
 
@@ -72,8 +71,7 @@ def test_bounds_of_the_keys_own_type_search_the_key(db, column, key, bounds, fou
 
 
 def test_the_bounds_of_the_last_millisecond_hold_its_values(db):
-    last = V7_LIMIT - 1
-    low, high, value = query(db, "SELECT uuid7_min(?), uuid7_max(?), uuid7(?)", (last,) * 3)[0]
+    low, high, value = query(db, "SELECT uuid7_min(?), uuid7_max(?), uuid7(?)", (V7_MAX_MILLIS,) * 3)[0]
     assert low < value < high
     assert uuid.UUID(bytes=high) == uuid.UUID("ffffffff-ffff-7fff-bfff-ffffffffffff")
 
@@ -196,7 +194,7 @@ def test_series_is_one_reservation_even_beside_another_minter(connect):
         stop.set()
         minter.join()
     fields = counters_of(values)
-    assert all((b - a) % (1 << 26) == 1 for a, b in zip(fields, fields[1:]))
+    assert all((b - a) % COUNTER_SPACE == 1 for a, b in zip(fields, fields[1:]))
     assert values == sorted(values) and len(set(values)) == len(values)
     times = {corvane.v7_unix_millis(uuid.UUID(bytes=value)) for value in values}
     assert times <= {T, T + 1}  # the values after a wrap of the counter field move on by 1 ms
@@ -269,17 +267,9 @@ def test_series_fills_a_keyed_table(db):
 
 
 def leave_room(db, room):
-    """Uses up counter values until the next one taken is `room` (1 to 2^26) short of the
-    counter field's wrap. A series keeps its whole reservation when another value is minted
-    while it is open."""
-    burn = (COUNTER_SPACE - room - following_counter(db) - 1) % COUNTER_SPACE
-    if burn == 1:
-        following_counter(db)
-    elif burn > 1:
-        cursor = db.execute("SELECT value FROM uuid7_series(?, ?)", (burn - 1, T))
-        next(cursor)
-        following_counter(db)
-        cursor.close()
+    """Uses up the extension's counter values until the next one taken is `room` short of
+    the counter field's wrap."""
+    walk_counter_to_wrap(room, take_from_extension(db, T))
 
 
 def of_clock(db, n):
