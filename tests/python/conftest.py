@@ -3,6 +3,7 @@ through ctypes, subprocesses (fresh interpreters, the fault injector), and the
 components of the integration tests (a throwaway PostgreSQL server, libraries from
 PyPI)."""
 
+import importlib.util
 import os
 import sys
 import sysconfig
@@ -14,6 +15,7 @@ from corvane import _native
 from support import pgserver
 from support.cexports import c_exports
 from support.integration import integration_import, require
+from support.sqlite_connections import sqlite3
 from support.subprocesses import run_function
 from support.target import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as TARGET
 
@@ -22,9 +24,10 @@ from support.target import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as TARGET
 settings.register_profile("emulated", max_examples=20)
 settings.load_profile(HYPOTHESIS_PROFILE)
 
-# Tests that only some interpreters can run carry one of these markers, and are skipped
-# where the condition is false, with the reason pyproject.toml gives the marker.
+# Tests that only some interpreters or platforms can run carry one of these markers, and
+# are skipped where the condition is false, with the reason pyproject.toml gives the marker.
 FREE_THREADED = bool(sysconfig.get_config_var("Py_GIL_DISABLED"))
+SQLITE3_LOADS = sqlite3 is not None and hasattr(sqlite3.Connection, "enable_load_extension")
 RUNS_ONLY_WHERE = {
     "free_threaded": FREE_THREADED,
     # mimalloc, the allocator of free-threaded builds, reserves memory with MAP_NORESERVE,
@@ -36,7 +39,20 @@ RUNS_ONLY_WHERE = {
     # CPython 3.13t's bytearray counts its exports and resizes without any lock, so no
     # extension can keep another thread's resize from freeing a buffer it holds.
     "exports_exclude_resize": not (FREE_THREADED and sys.version_info < (3, 14)),
+    "sqlite3_loads_extensions": SQLITE3_LOADS,
+    "sqlite3_without_extension_loading": sqlite3 is not None and not SQLITE3_LOADS,
+    # Found, not imported: the test imports them in a fresh interpreter.
+    "subinterpreters": any(importlib.util.find_spec(name) for name in ("_testcapi", "_xxsubinterpreters")),
+    # tests/CMakeLists.txt builds the fault injector outside Windows.
+    "fault_injector": os.name != "nt",
+    "fork": hasattr(os, "fork"),
+    "preexec_fn": os.name != "nt",
+    "getrusage": importlib.util.find_spec("resource") is not None,
+    "dev_full": os.path.exists("/dev/full"),
 }
+# The markers whose tests give their own reason: (what the skip says first, whether the
+# tests run here).
+RUNS_ONLY_ON = {"posix": ("POSIX only", os.name != "nt"), "linux": ("Linux only", sys.platform.startswith("linux"))}
 
 
 def pytest_collection_modifyitems(config, items):
@@ -49,9 +65,10 @@ def pytest_collection_modifyitems(config, items):
         for name, available in RUNS_ONLY_WHERE.items():
             if not available and item.get_closest_marker(name):
                 item.add_marker(pytest.mark.skip(reason=f"{reasons[name]}: not here"))
-        posix = item.get_closest_marker("posix")
-        if posix is not None and os.name == "nt":
-            item.add_marker(pytest.mark.skip(reason=f"POSIX only: {posix.args[0]}"))
+        for name, (only, available) in RUNS_ONLY_ON.items():
+            marker = item.get_closest_marker(name)
+            if marker is not None and not available:
+                item.add_marker(pytest.mark.skip(reason=f"{only}: {marker.args[0]}"))
 
 
 @pytest.fixture(scope="session")

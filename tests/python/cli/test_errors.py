@@ -257,7 +257,7 @@ PEAK_RSS_OF_INPUT = textwrap.dedent(
 
 
 @pytest.mark.rss
-@pytest.mark.posix("peak memory comes from resource.getrusage")
+@pytest.mark.getrusage
 def test_a_long_line_is_refused_in_bounded_memory(tmp_path):
     def peak_kib(size):
         source = tmp_path / f"{size}.txt"
@@ -296,7 +296,7 @@ NO_SPACE = "corvane: error: cannot write standard output: No space left on devic
 NOT_READABLE = "corvane: error: cannot read standard input: Bad file descriptor\n"
 
 
-@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.dev_full
 @pytest.mark.parametrize("count", [1, 200_000])  # written at exit, or while minting
 def test_failed_write_gives_one_line(count):
     with open("/dev/full", "w") as full:
@@ -343,8 +343,8 @@ def _open_write_only(fd):
     os.close(writer)
 
 
-@pytest.mark.posix("the child closes its streams in preexec_fn")
-@pytest.mark.skipif(not os.path.exists("/dev/full"), reason="needs /dev/full")
+@pytest.mark.preexec_fn
+@pytest.mark.dev_full
 @pytest.mark.parametrize("argv, stdin, stdout, stderr, status, message", STREAM_FAILURES)
 def test_every_failed_read_or_write_is_reported_and_names_the_stream(argv, stdin, stdout, stderr, status, message):
     closed = [fd for fd, target in ((1, stdout), (2, stderr)) if target == "closed"]

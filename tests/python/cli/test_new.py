@@ -300,7 +300,7 @@ def test_new_v5_hashes_the_bytes_of_the_argument(name):
     assert proc.stdout.decode() == f"{v5_of_bytes(uuid.NAMESPACE_DNS, name)}\n"
 
 
-@pytest.mark.posix("the child closes its stream in preexec_fn")
+@pytest.mark.preexec_fn
 @pytest.mark.parametrize(
     "argv, closed, message",
     [

@@ -70,7 +70,7 @@ def test_new_v7_run_that_wraps_at_the_last_millisecond_says_so():
     assert len(values) == 64 and {corvane.v7_unix_millis(v) for v in values} == {V7_MAX_MILLIS}
 
 
-@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
+@pytest.mark.fault_injector
 @pytest.mark.parametrize(
     "version, last_millis, limit", [(6, V6_MAX_MILLIS, V6_MAX_TIME), (7, V7_MAX_MILLIS, V7_MAX_TIME)]
 )
@@ -86,7 +86,7 @@ def test_a_clock_past_the_version_range_is_named_as_the_current_time(interposer,
     )
 
 
-@pytest.mark.posix("the clock is replaced through LD_PRELOAD")
+@pytest.mark.fault_injector
 @pytest.mark.parametrize("version", [6, 7])
 def test_an_unreadable_clock_ends_with_one_line(interposer, version):
     env = dict(os.environ, LD_PRELOAD=interposer, CORVANE_TEST_CLOCK="fail")
@@ -128,7 +128,7 @@ def peak_rss_kib(*argv):
 
 
 @pytest.mark.rss
-@pytest.mark.posix("peak memory comes from resource.getrusage")
+@pytest.mark.getrusage
 @pytest.mark.parametrize("options", [["7"], ["7", "--sql"], ["6", "--format", "hex"]])
 def test_new_memory_stays_flat_whatever_the_count(options):
     # The baseline already runs several full chunks, so both runs hold the same

@@ -181,7 +181,7 @@ def test_python_and_c_threads_never_share_a_counter_value():
     assert out["overlaps"] == 0, "a counter value handed out twice"
 
 
-@pytest.mark.posix("os.fork")
+@pytest.mark.fork
 def test_parent_and_child_of_fork_mint_no_common_value():
     out = run_function(minting_on_both_sides_of_a_fork)
     assert out["status"] == 0

@@ -8,7 +8,7 @@ import pytest
 from support import faults
 from support.faults import CLOCK_CALLS, RANDOM_FAILURES
 
-pytestmark = pytest.mark.posix("the fault injector replaces getentropy and clock_gettime through LD_PRELOAD")
+pytestmark = pytest.mark.fault_injector
 
 
 def test_each_function_reports_its_random_source_failure(run_interposed):

@@ -1,7 +1,6 @@
 """Single and batch generators: their time rules, ordering, buffer handling and the
 exact errors of each."""
 
-import sys
 import uuid
 
 import pytest
@@ -214,7 +213,7 @@ def test_v7_batch_at_the_last_millisecond_fails_only_across_the_wrap(batch, mess
     assert all(a < b for a, b in zip(ok, ok[1:]))
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="relies on Linux overcommit accounting")
+@pytest.mark.linux("relies on Linux overcommit accounting")
 @pytest.mark.refused_allocation
 def test_batch_that_cannot_be_allocated():
     with open("/proc/sys/vm/overcommit_memory") as f:

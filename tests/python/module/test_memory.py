@@ -12,7 +12,7 @@ import pytest
 from support import rss
 from support.subprocesses import run_function
 
-pytestmark = [pytest.mark.rss, pytest.mark.posix("resident size is read from /proc/self/statm")]
+pytestmark = [pytest.mark.rss, pytest.mark.linux("resident size is read from /proc/self/statm")]
 
 
 # Each measurement runs in a fresh interpreter (the functions below run there): in a
@@ -47,6 +47,7 @@ def test_every_call_keeps_process_memory_flat():
     assert out["grown"] <= out["limit"], f"resident memory grew by {out['grown']} bytes"
 
 
+@pytest.mark.fault_injector
 def test_failing_random_source_and_clock_keep_process_memory_flat(run_interposed):
     out = run_interposed(fault_growth)
     assert out["random"] <= out["limit"] and out["clock"] <= out["limit"], out

@@ -185,9 +185,8 @@ def test_bind_reports_a_failed_import():
     assert run_function(fresh_interpreter.bind_after_a_failed_import, n.__file__) == "ModuleNotFoundError"
 
 
+@pytest.mark.subinterpreters
 def test_subinterpreter_is_refused():
-    if not run_function(fresh_interpreter.subinterpreters_available):
-        pytest.skip("this interpreter has neither _testcapi.run_in_subinterp nor _xxsubinterpreters")
     message, same = run_function(fresh_interpreter.import_in_a_subinterpreter)
     assert message.startswith("ImportError: ")
     assert "do not yet support subinterpreters" in message

@@ -569,6 +569,7 @@ wrap_cases = st.lists(
 )
 
 
+@pytest.mark.fault_injector
 @settings(max_examples=2, deadline=None, suppress_health_check=[HealthCheck.function_scoped_fixture])
 @given(wrap_cases)
 @example([wrap_case([0] * 20, 10), wrap_case([0, 0, 1, 0, 0, 0, 2, 0], 4), wrap_case([1, 1, 1], 2)])

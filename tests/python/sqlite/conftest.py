@@ -1,5 +1,5 @@
 """Each test that takes `db` (or `connect`) runs once per SQLite library: apsw's, and the
-sqlite3 module's where it can load extensions (skipped with the reason elsewhere)."""
+sqlite3 module's where it can load extensions (its marker skips it elsewhere)."""
 
 import os
 import shutil
@@ -8,7 +8,7 @@ import pytest
 
 from corvane import sqlite as corvane_sqlite
 from support.integration import integration_import
-from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, open_sqlite3, sqlite3
+from support.sqlite_connections import open_apsw, open_sqlite3, sqlite3
 
 
 @pytest.fixture(scope="session")
@@ -33,12 +33,10 @@ def sqlite3_extension(tmp_path_factory):
     return str(copy)
 
 
-@pytest.fixture(params=["apsw", "sqlite3"])
+@pytest.fixture(params=["apsw", pytest.param("sqlite3", marks=pytest.mark.sqlite3_loads_extensions)])
 def connect(request, apsw):
     """Opens connections of the parametrized library with the extension loaded, and
     closes them all after the test."""
-    if request.param == "sqlite3" and not SQLITE3_LOADS:
-        pytest.skip(f"{SQLITE3_CANNOT_LOAD} (Connection.enable_load_extension is missing)")
     opened = []
 
     def open_connection():

@@ -72,7 +72,7 @@ def with_faults():
     return results
 
 
-@pytest.mark.posix("the fault injector replaces getentropy and clock_gettime through LD_PRELOAD")
+@pytest.mark.fault_injector
 def test_failed_random_source_and_clock_are_sql_errors(run_interposed, apsw):
     # apsw is asked for here, where a missing one skips (or fails where the row requires it).
     results = run_interposed(with_faults)
@@ -133,7 +133,7 @@ def reads_of_per_row_calls(rows):
     return results
 
 
-@pytest.mark.posix("the fault injector counts getentropy's reads through LD_PRELOAD")
+@pytest.mark.fault_injector
 def test_per_row_generators_read_256_bytes_at_a_time_and_use_each_byte_once(run_interposed, apsw):
     rows = 100
     results = run_interposed(reads_of_per_row_calls, rows)
@@ -171,7 +171,7 @@ def tails_across_threads():
     return offsets
 
 
-@pytest.mark.posix("the fault injector gives a known stream through LD_PRELOAD")
+@pytest.mark.fault_injector
 def test_each_thread_draws_from_a_pool_of_its_own(run_interposed, apsw):
     # The first thread reads stream bytes 0-255 and takes the first 6; the second thread
     # reads its own, 256-511; the first goes on with its own pool; a new thread reads anew.
@@ -208,7 +208,7 @@ def tails_across_a_fork():
     return [len(set(mine) & set(theirs)), len(theirs)]
 
 
-@pytest.mark.posix("forks")
+@pytest.mark.fork
 def test_a_forked_child_never_hands_out_its_parents_bytes(apsw):
     from support.subprocesses import run_function
 

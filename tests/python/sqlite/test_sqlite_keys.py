@@ -366,7 +366,7 @@ def clock_order_cases():
     return results
 
 
-@pytest.mark.posix("the fault injector holds the clock through LD_PRELOAD")
+@pytest.mark.fault_injector
 def test_values_of_the_clock_never_sort_before_earlier_ones(run_interposed, apsw):
     results = run_interposed(clock_order_cases)
     expected = {mint.__name__: [[list(place) for place in places], rises] for mint, places, rises in CLOCK_ORDER}

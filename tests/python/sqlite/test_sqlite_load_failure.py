@@ -7,7 +7,7 @@ import os
 import pytest
 
 from corvane import sqlite as corvane_sqlite
-from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, query, sqlite3
+from support.sqlite_connections import query, sqlite3
 from support.subprocesses import run_function
 
 
@@ -21,10 +21,8 @@ def loading_refused(connection, file):
     return None
 
 
-@pytest.mark.parametrize("library", ["apsw", "sqlite3"])
+@pytest.mark.parametrize("library", ["apsw", pytest.param("sqlite3", marks=pytest.mark.sqlite3_loads_extensions)])
 def test_a_load_that_fails_leaves_extension_loading_off(apsw, sql_errors, monkeypatch, tmp_path, library):
-    if library == "sqlite3" and not SQLITE3_LOADS:
-        pytest.skip(SQLITE3_CANNOT_LOAD)
     # A file of the extension's name that is no shared library: SQLite's loader refuses it.
     broken = tmp_path / os.path.basename(corvane_sqlite.path())
     broken.write_text("not a shared library\n")
@@ -60,7 +58,7 @@ def refused_load(first):
     return [error, after]
 
 
-@pytest.mark.skipif(not SQLITE3_LOADS, reason=SQLITE3_CANNOT_LOAD)
+@pytest.mark.sqlite3_loads_extensions
 @pytest.mark.parametrize("first", ["apsw", "sqlite3"])
 def test_a_load_the_entry_point_refuses_leaves_extension_loading_off(apsw, first):
     error, after = run_function(refused_load, first)

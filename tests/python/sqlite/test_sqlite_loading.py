@@ -14,8 +14,9 @@ import pytest
 
 import corvane
 from corvane import sqlite as corvane_sqlite
+from support.facts import V7_MAX_MILLIS, sql_out_of_range
 from support.integration import integration_import, require
-from support.sqlite_connections import NO_SQLITE3, SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, open_apsw, query, scalar, sqlite3
+from support.sqlite_connections import open_apsw, query, scalar, sqlite3
 from support.subprocesses import run_function
 from support.uuid_fields import v7_counter
 
@@ -41,8 +42,7 @@ def test_load_refuses_what_is_no_connection():
         corvane_sqlite.load(":memory:")
 
 
-@pytest.mark.skipif(SQLITE3_LOADS, reason="this Python's sqlite3 module can load extensions")
-@pytest.mark.skipif(sqlite3 is None, reason=NO_SQLITE3)
+@pytest.mark.sqlite3_without_extension_loading
 def test_a_sqlite3_module_without_extension_loading_says_what_to_do():
     connection = sqlite3.connect(":memory:")
     try:
@@ -51,7 +51,7 @@ def test_a_sqlite3_module_without_extension_loading_says_what_to_do():
     finally:
         connection.close()
     message = str(caught.value)
-    assert message.startswith(SQLITE3_CANNOT_LOAD)
+    assert message.startswith("this Python's sqlite3 module was built without extension loading")
     assert "pip install apsw" in message and "--enable-loadable-sqlite-extensions" in message
 
 
@@ -69,7 +69,7 @@ def load_into_sqlite3():
     return [version, still_on]
 
 
-@pytest.mark.skipif(not SQLITE3_LOADS, reason=SQLITE3_CANNOT_LOAD)
+@pytest.mark.sqlite3_loads_extensions
 def test_load_into_the_sqlite3_module():
     assert run_function(load_into_sqlite3) == [7, False]
 
@@ -93,7 +93,7 @@ def load_into_two_libraries(copy):
     return [refused, values]
 
 
-@pytest.mark.skipif(not SQLITE3_LOADS, reason=SQLITE3_CANNOT_LOAD)
+@pytest.mark.sqlite3_loads_extensions
 def test_a_second_sqlite_library_of_the_process_loads_a_copy(apsw, sqlite3_extension):
     refused, values = run_function(load_into_two_libraries, sqlite3_extension)
     assert "corvane_sqlite is already loaded into another SQLite library of this process" in refused
@@ -154,20 +154,26 @@ def elf_platform(path):
     return machine, None
 
 
-@pytest.mark.parametrize("by", ["file", "stem"])
-def test_the_sqlite3_shell_loads_the_file_by_path_alone(by):
+def sqlite3_shell():
+    """The sqlite3 shell on PATH, which must be able to load this interpreter's extension."""
     shell = shutil.which("sqlite3")
     if shell is None:
         require("the sqlite3 shell is not installed (Debian: apt-get install sqlite3)")
     if sys.platform.startswith("linux") and elf_platform(shell) != elf_platform("/proc/self/exe"):
         pytest.skip(f"the sqlite3 shell on PATH ({shell}) is built for another machine or C library than this Python")
+    return shell
+
+
+@pytest.mark.parametrize("by", ["file", "stem"])
+def test_the_sqlite3_shell_loads_the_file_by_path_alone(by):
+    shell = sqlite3_shell()
     path = corvane_sqlite.path()
     # Given no suffix, SQLite adds the platform's own.
     loaded = path if by == "file" else os.path.splitext(path)[0]
     script = f".load {loaded}\n{SHELL_SCRIPT}"
     result = subprocess.run([shell, ":memory:"], input=script, capture_output=True, text=True, timeout=60)
     assert result.stdout.splitlines() == SHELL_OUTPUT, result.stderr
-    assert "uuid7: unix_ms must be an integer from 0 to 281474976710655, not text" in result.stderr
+    assert f"{sql_out_of_range('uuid7: unix_ms', V7_MAX_MILLIS)}, not text" in result.stderr
 
 
 def docs_load_commands():
@@ -189,11 +195,7 @@ def shape(text):
 
 @pytest.mark.posix("runs the docs' commands in bash, with a python of its own on PATH")
 def test_the_docs_load_commands_take_a_path_with_spaces(tmp_path):
-    shell = shutil.which("sqlite3")
-    if shell is None:
-        require("the sqlite3 shell is not installed (Debian: apt-get install sqlite3)")
-    if sys.platform.startswith("linux") and elf_platform(shell) != elf_platform("/proc/self/exe"):
-        pytest.skip(f"the sqlite3 shell on PATH ({shell}) is built for another machine or C library than this Python")
+    sqlite3_shell()  # the commands run it from PATH
     folder = tmp_path / "a folder with spaces"
     folder.mkdir()
     copy = folder / os.path.basename(corvane_sqlite.path())
@@ -214,7 +216,7 @@ def test_the_docs_load_commands_take_a_path_with_spaces(tmp_path):
         assert shape(result.stdout.strip()) == shape(shown), (command, result.stderr)
 
 
-@pytest.mark.skipif(not sys.platform.startswith("linux"), reason="reads an ELF file's dynamic symbols with nm")
+@pytest.mark.linux("reads an ELF file's dynamic symbols with nm")
 def test_the_file_exports_its_entry_point_alone_under_the_version_node():
     nm = shutil.which("nm")
     if nm is None:

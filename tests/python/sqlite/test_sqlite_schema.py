@@ -10,7 +10,7 @@ import pytest
 
 import corvane
 from corvane import sqlite as corvane_sqlite
-from support.sqlite_connections import SQLITE3_CANNOT_LOAD, SQLITE3_LOADS, query, scalar, sqlite3
+from support.sqlite_connections import query, scalar, sqlite3
 
 # The function flags of SQLite's C API (sqlite3.h), as pragma_function_list reports them.
 SQLITE_DETERMINISTIC = 0x000000800
@@ -97,12 +97,10 @@ def schema_of(kind, expression):
 KINDS = ["view", "trigger", "virtual-column", "stored-column", "index"]
 
 
-@pytest.fixture(params=["apsw", "sqlite3"])
+@pytest.fixture(params=["apsw", pytest.param("sqlite3", marks=pytest.mark.sqlite3_loads_extensions)])
 def open_file(request, apsw):
     """Opens a database file with the parametrized library, trusted_schema set as asked,
     and, unless told not to, the extension loaded; closes every connection after the test."""
-    if request.param == "sqlite3" and not SQLITE3_LOADS:
-        pytest.skip(f"{SQLITE3_CANNOT_LOAD} (Connection.enable_load_extension is missing)")
     opened = []
 
     def open_connection(path, trusted_schema, load=True):

@@ -135,19 +135,6 @@ def reimport_after_changes():
     return [again is m, hasattr(again, "extra"), hasattr(again, "variant")]
 
 
-def subinterpreters_available():
-    try:
-        import _testcapi
-
-        _testcapi.run_in_subinterp
-    except (ImportError, AttributeError):
-        try:
-            import _xxsubinterpreters  # noqa: F401
-        except ImportError:
-            return False
-    return True
-
-
 def import_the_package(report):
     """Runs in the subinterpreter: tries the package and writes what happened to `report`."""
     try:

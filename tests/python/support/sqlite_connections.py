@@ -12,10 +12,6 @@ try:
 except ImportError:  # a CPython built without it (the musl row's)
     sqlite3 = None
 
-SQLITE3_LOADS = sqlite3 is not None and hasattr(sqlite3.Connection, "enable_load_extension")
-NO_SQLITE3 = "this Python was built without the sqlite3 module"
-SQLITE3_CANNOT_LOAD = "this Python's sqlite3 module was built without extension loading" if sqlite3 else NO_SQLITE3
-
 
 def query(connection, sql, params=()):
     """The rows of a statement, as tuples, from either library."""
