@@ -40,9 +40,19 @@ HOSTILE = {
     "fifo": [({"name": "pipe", "type": tarfile.FIFOTYPE}, None)],
 }
 
-# The checks written for CPythons without the stdlib's filter, and that filter where this
-# CPython has it (which unpacks an absolute name inside the folder instead of refusing it).
-EXTRACTORS = {"checked": lambda tar, folder: [tar.extract(archives.checked_member(m, folder), folder) for m in tar]}
+
+def extract_checked(tar, folder):
+    """The checks written for CPythons without the stdlib's filter, on any CPython (where a
+    filter exists, it is told to pass every member, the checks having passed them)."""
+    tar.extraction_filter = lambda member, path: member
+    for member in tar:
+        tar.extract(archives.checked_member(member, folder), folder)
+
+
+# The checks, which must refuse every case, and the stdlib's filter where this CPython has
+# it, which must let nothing out, refused or not (it unpacks an absolute name inside the
+# folder, and its answer to a link through a link differs from one CPython to the next).
+EXTRACTORS = {"checked": extract_checked}
 REFUSALS = (archives.UnsafeMember,)
 if hasattr(tarfile, "data_filter"):
     EXTRACTORS["stdlib data filter"] = lambda tar, folder: tar.extractall(folder, filter="data")
@@ -62,7 +72,7 @@ def test_hostile_archives_are_refused(tmp_path, case, extractor):
             refused = False
         except REFUSALS:
             refused = True
-    assert refused or (extractor, case) == ("stdlib data filter", "absolute path")
+    assert refused or extractor == "stdlib data filter"
     assert sorted(p.name for p in tmp_path.iterdir()) == ["deep", "hostile.tar.gz"]
     assert [p.name for p in (tmp_path / "deep").iterdir()] == ["folder"]
     assert not os.path.lexists("/corvane-escape")
