@@ -168,6 +168,15 @@ def unreserved(size):
 
 NOT_C_CONTIGUOUS = "argument 'buffer': the buffer is not C-contiguous"
 
+# Each fill with an argument it takes beside the buffer.
+EVERY_FILL = (
+    (corvane.fill_v4, None),
+    (corvane.fill_v6, AT),
+    (corvane.fill_v7, AT),
+    (corvane.fill_v6_times, times([AT] * ROWS)),
+    (corvane.fill_v7_times, times([AT] * ROWS)),
+)
+
 # (function, buffer, times or single time, exception, message): each is refused before a
 # byte is written or a counter value taken.
 BAD_INPUTS = [
@@ -181,16 +190,7 @@ BAD_INPUTS = [
         "argument 'buffer': 'list' object does not support the buffer protocol",
     ),
     (corvane.fill_v6, lambda: memoryview(bytearray(128))[::2], AT, ValueError, NOT_C_CONTIGUOUS),
-    *[
-        (fill, fortran_ordered_rows, arg, ValueError, NOT_C_CONTIGUOUS)
-        for fill, arg in (
-            (corvane.fill_v4, None),
-            (corvane.fill_v6, AT),
-            (corvane.fill_v7, AT),
-            (corvane.fill_v6_times, times([AT] * ROWS)),
-            (corvane.fill_v7_times, times([AT] * ROWS)),
-        )
-    ],
+    *[(fill, fortran_ordered_rows, arg, ValueError, NOT_C_CONTIGUOUS) for fill, arg in EVERY_FILL],
     (
         corvane.fill_v4,
         lambda: (ctypes.c_void_p * 2)(),
@@ -216,13 +216,7 @@ BAD_INPUTS = [
             r"^argument 'buffer': expected a buffer of plain numbers or bytes, not format '<\?'$",
             id=f"{fill.__name__}-ctypes bool buffer",
         )
-        for fill, arg in (
-            (corvane.fill_v4, None),
-            (corvane.fill_v6, AT),
-            (corvane.fill_v7, AT),
-            (corvane.fill_v6_times, times([AT] * ROWS)),
-            (corvane.fill_v7_times, times([AT] * ROWS)),
-        )
+        for fill, arg in EVERY_FILL
     ],
     pytest.param(
         corvane.fill_v4,
