@@ -109,6 +109,8 @@ def binaries_of_kinds(files):
     kinds = check_exports.kinds()
     found, seen = {}, set()
     for path in sorted(files):
+        if not re.search(r"\.(so(\.[0-9]+)*|pyd|dll|dylib)$", path):
+            continue  # the stubs beside a module (_native.pyi) share its name
         matching = [kind for kind in kinds if re.fullmatch(kind.files, os.path.basename(path))]
         # A library's links (libcorvane.so, libcorvane.dylib) name the one file they lead to.
         if matching and os.path.isfile(path) and os.path.realpath(path) not in seen:

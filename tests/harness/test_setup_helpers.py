@@ -7,6 +7,7 @@ import stat
 import tarfile
 
 import archives
+import pipeline
 import platforms
 import pytest
 import rows
@@ -159,3 +160,13 @@ def test_a_bad_row_stops_the_run_naming_row_and_key(row, message):
     with pytest.raises(rows.RowError) as refused:
         rows.check({"broken": row}, platforms.SETUPS, rows.markers())
     assert "row [broken]" in str(refused.value) and message in str(refused.value)
+
+
+def test_binaries_are_told_by_their_kind(tmp_path):
+    for name in ("_native.abi3.so", "_native.pyi", "_columns.abi3.so", "corvane_sqlite.so", "libcorvane.so.0.9.0"):
+        (tmp_path / name).write_bytes(b"")
+    (tmp_path / "libcorvane.so.0").symlink_to("libcorvane.so.0.9.0")
+    (tmp_path / "libcorvane.so").symlink_to("libcorvane.so.0")
+    found = pipeline.binaries_of_kinds([str(path) for path in tmp_path.iterdir()])
+    # A module's stub shares its name but is no binary; a library's links are the one file.
+    assert sorted(kind.name for kind in found.values()) == ["_columns", "_native", "library", "sqlite"]
