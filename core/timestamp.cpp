@@ -41,6 +41,12 @@ std::uint64_t v6_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) 
     return gregorian_to_unix_millis(v6_gregorian_in(uuid, layout));
 }
 
+std::int64_t v6_signed_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {
+    const std::uint64_t ticks = v6_gregorian_in(uuid, layout);
+    if (ticks >= kGregorianOffset) return static_cast<std::int64_t>(gregorian_to_unix_millis(ticks));
+    return -static_cast<std::int64_t>((kGregorianOffset - ticks + 9'999) / 10'000);
+}
+
 std::uint64_t v7_unix_millis_in(const std::uint8_t* uuid, std::uint32_t layout) noexcept {
     switch (layout) {
         case kLayoutRfc: return load_be(uuid, 6);

@@ -56,9 +56,13 @@ CORVANE_PG_FUNCTION(corvane_uuid_version) {
 // uuid_unix_ms(u, layout): Unix milliseconds, rounded down; NULL for a value with no time.
 CORVANE_PG_FUNCTION(corvane_uuid_unix_ms) {
     const pg_uuid_t* u = PG_GETARG_UUID_P(0);
-    std::int64_t ticks;
-    if (!embedded_time(u->data, layout_argument("uuid_unix_ms", PG_GETARG_TEXT_PP(1)), &ticks)) PG_RETURN_NULL();
-    PG_RETURN_INT64(floor_div(ticks, 10'000));
+    const std::uint32_t layout = layout_argument("uuid_unix_ms", PG_GETARG_TEXT_PP(1));
+    std::uint64_t v7_millis;
+    switch (get_timestamp(u->data, layout, &v7_millis)) {
+        case 7: PG_RETURN_INT64(static_cast<std::int64_t>(v7_millis));
+        case 6: PG_RETURN_INT64(v6_signed_unix_millis_in(u->data, layout));
+        default: PG_RETURN_NULL();
+    }
 }
 
 // uuid_timestamp(u, layout): the time to the microsecond; NULL for a value with no time.

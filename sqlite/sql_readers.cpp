@@ -29,15 +29,6 @@ void uuid_version(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
     sqlite3_result_int(ctx, static_cast<int>(version(u, layout)));
 }
 
-// The Unix millisecond that holds a v6 value's instant, negative before 1970, rounded
-// toward the past (1582-10-15 is -12219292800000, 1969-12-31T23:59:59.9999 is -1): SQL
-// integers are signed. The C exports and the module's readers answer 0 there.
-std::int64_t v6_signed_unix_millis(const std::uint8_t* u, std::uint32_t layout) noexcept {
-    const std::uint64_t ticks = v6_gregorian_in(u, layout);
-    if (ticks >= kGregorianOffset) return static_cast<std::int64_t>(gregorian_to_unix_millis(ticks));
-    return -static_cast<std::int64_t>((kGregorianOffset - ticks + 9'999) / 10'000);
-}
-
 void uuid_unix_ms(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
     std::uint8_t u[16];
     std::uint32_t layout;
@@ -45,7 +36,7 @@ void uuid_unix_ms(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept
     std::uint64_t v7_millis;
     switch (get_timestamp(u, layout, &v7_millis)) {
         case 7: sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(v7_millis)); return;
-        case 6: sqlite3_result_int64(ctx, v6_signed_unix_millis(u, layout)); return;
+        case 6: sqlite3_result_int64(ctx, v6_signed_unix_millis_in(u, layout)); return;
         default:
             report(ctx, ErrorText(function_name(ctx), "u is not a v6 or v7 UUID in %s order", order_name(layout)));
             return;
