@@ -158,18 +158,19 @@ def requirements(packages):
     return [line for line in lines if re.match(r"[A-Za-z0-9_.-]+", line).group() in packages]
 
 
-def test_wheels(platform, version, implementation, packages, extra=()):
+def test_wheels(platforms, version, implementation, packages, extra=()):
     """Wheels of the test tools (and the extra packages, by name) for another platform's
-    interpreter, downloaded here (the emulated interpreter would take minutes, and musl's
-    has no ssl), cached by what was asked."""
+    interpreter (platforms: its tags, best first), downloaded here (the emulated interpreter
+    would take minutes, and musl's has no ssl), cached by what was asked."""
     wanted = [*requirements(packages), *extra]
-    key = hashlib.sha256(" ".join([platform, version, implementation, *wanted]).encode()).hexdigest()[:12]
+    key = hashlib.sha256(" ".join([*platforms, version, implementation, *wanted]).encode()).hexdigest()[:12]
+    tags = [word for platform in platforms for word in ("--platform", platform)]
 
     def make(folder):
-        run("{} -m pip download -q --only-binary=:all: --platform {} --python-version {} --implementation {} -d {} {}",
-            HOST_PYTHON, platform, version, implementation, folder, wanted)  # fmt: skip
+        run("{} -m pip download -q --only-binary=:all: {} --python-version {} --implementation {} -d {} {}",
+            HOST_PYTHON, tags, version, implementation, folder, wanted)  # fmt: skip
 
-    return cached(f"wheels-{platform}-{version}-{key}", make)
+    return cached(f"wheels-{platforms[0]}-{version}-{key}", make)
 
 
 def foreign_venv(python, version, venv, wheels, compile_with=()):
@@ -318,7 +319,7 @@ def source_interpreter(target, spec):
     if libc == "musl":
 
         def install_foreign(wheel):
-            tools = test_wheels("any", minor, "py", TOOLS)
+            tools = test_wheels(["any"], minor, "py", TOOLS)
             return foreign_venv(python, minor, f"{target.dir}/venv", [*glob.glob(f"{tools}/*.whl"), wheel])
 
         return Interpreter(describe(spec), install_foreign)
@@ -396,7 +397,11 @@ def aarch64(target):
 
     def sysroot_debian(target, spec):
         def install(wheel):
-            tools = test_wheels("manylinux2014_aarch64", version, "cp", TOOLS + INTEGRATION)
+            # The sysroot's glibc is this release's: every manylinux tag up to it, so that pip
+            # takes the newest release of each package (the oldest tag alone holds some back).
+            glibc = int(os.confstr("CS_GNU_LIBC_VERSION").split()[1].split(".")[1])
+            tags = [f"manylinux_2_{minor}_aarch64" for minor in range(glibc, 16, -1)]
+            tools = test_wheels(tags, version, "cp", TOOLS + INTEGRATION)
             return foreign_venv(f"{target.dir}/bin/python3", version, f"{target.dir}/venv",
                                 [*glob.glob(f"{tools}/*.whl"), wheel], [f"{sysroot}/usr/lib/{python}"])  # fmt: skip
 
@@ -504,7 +509,7 @@ def windows(target):
                 os.remove(extra)
             # pip's own wheel installs the tools under wine; pip cannot see from here that
             # pytest wants colorama on Windows, so it is named.
-            wheels = test_wheels("win_amd64", version, "cp", TOOLS, extra=("pip", "colorama"))
+            wheels = test_wheels(["win_amd64"], version, "cp", TOOLS, extra=("pip", "colorama"))
             python = [wine_run, f"{python_dir}/python.exe"]
             run("{} {}/pip install -q --no-index --find-links {} --no-warn-script-location {} {}", python,
                 glob.glob(f"{wheels}/pip-*.whl")[0], wheels, TOOLS, wheel)  # fmt: skip
