@@ -18,6 +18,7 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
 import time
 import types
 import zipfile
@@ -47,6 +48,21 @@ def preset_build_dir(workflow):
     return os.path.join(ROOT, "build", workflows[workflow]["steps"][0]["name"])
 
 
+def tracked_copy(folder):
+    """The files git tracks or would track, as the working tree has them, copied into folder:
+    what a fresh clone holds, with this tree's edits. The build backend's walk of the tree
+    for the source distribution follows links, and build/ holds links of the rows' set-ups
+    (a wine prefix's drive z: is /), which it would walk for ever."""
+    listed = subprocess.run(["git", "ls-files", "-z", "--cached", "--others", "--exclude-standard"], cwd=ROOT,
+                            check=True, capture_output=True).stdout.decode().split("\0")  # fmt: skip
+    copy = os.path.join(folder, "corvane")
+    for path in filter(None, listed):
+        if os.path.lexists(os.path.join(ROOT, path)):
+            os.makedirs(os.path.dirname(os.path.join(copy, path)), exist_ok=True)
+            shutil.copy2(os.path.join(ROOT, path), os.path.join(copy, path), follow_symlinks=False)
+    return copy
+
+
 def build_wheel(name, row, setup, interpreters, folder):
     """The row's wheel, in folder: built from a source distribution where the row says so
     (checked with it, then repaired to a manylinux tag), or by pip from the tree with the
@@ -57,7 +73,8 @@ def build_wheel(name, row, setup, interpreters, folder):
     shutil.rmtree(raw, ignore_errors=True)
     builder = interpreters[0].builder if row.get("builds_wheel") else platforms.HOST_PYTHON
     if row.get("sdist"):
-        platforms.run("{} -m build --quiet --outdir {} {}", builder, raw, ROOT)
+        with tempfile.TemporaryDirectory() as clean:
+            platforms.run("{} -m build --quiet --outdir {} {}", builder, raw, tracked_copy(clean))
     else:
         env = dict(os.environ, _PYTHON_HOST_PLATFORM=setup.host_platform) if setup.host_platform else None
         settings = [f"--config-settings={setting}" for setting in setup.wheel_settings]
