@@ -170,13 +170,11 @@ def sqlite_file_name(row):
 
 
 def check_sqlite_file(row, binaries):
-    """Wherever the row built the SQLite extension, it has the name the package loads it by."""
+    """Wherever the row built the SQLite extension (its wheel, its preset's build), it has
+    the name the package loads it by."""
     expected = sqlite_file_name(row)
-    built = [path for path in binaries if os.path.basename(path).startswith("corvane_sqlite.")]
-    if "preset" in row:
-        folder = os.path.join(preset_build_dir(row["preset"]), "sqlite")
-        built += glob.glob(f"{folder}/corvane_sqlite.so") + glob.glob(f"{folder}/corvane_sqlite.d*")
-    for path in built:
+    files = binaries + (glob.glob(f"{preset_build_dir(row['preset'])}/*/*") if "preset" in row else [])
+    for path in [path for path, kind in binaries_of_kinds(files).items() if kind.name == "sqlite"]:
         if os.path.basename(path) != expected:
             raise SystemExit(f"the build made {path}, but corvane.sqlite.path() looks for {expected} on this platform")
 
@@ -216,9 +214,8 @@ def run_row(name):
             needed = [f"--needed={library}" for library in row.get("needed", [])]
             platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/tests/abi/check_exports.py", needed, binaries)
         check_sqlite_file(row, binaries)
-        suite_env = dict(env)
-        if interposer(row):
-            suite_env["CORVANE_INTERPOSE"] = interposer(row)
+        injector = interposer(row)
+        suite_env = dict(env, CORVANE_INTERPOSE=injector) if injector else env
         installed = []
         for interpreter in interpreters:
             step(name, f"install into {interpreter.name}")

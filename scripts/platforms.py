@@ -284,9 +284,7 @@ def build_cpython(minor, gil=True, libc="glibc"):
 
 
 def describe(spec):
-    """A row's interpreter in words: "CPython 3.13t on musl", "Debian's CPython"."""
-    if spec["kind"] == "debian":
-        return "Debian's CPython"
+    """A built or embeddable interpreter in words: "CPython 3.13t on musl"."""
     words = f"CPython {spec['python']}{'' if spec.get('gil', True) else 't'}"
     words += " on musl" if spec.get("libc") == "musl" else ""
     return words + (" under wine" if spec["kind"] == "embeddable" else "")
