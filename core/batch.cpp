@@ -55,10 +55,8 @@ GenerationResult new_v7_batch(std::uint64_t unix_millis, std::uint32_t count, st
 }
 
 GenerationResult reserve_v7_run(std::uint64_t unix_millis, std::uint32_t count, V7Run* run) noexcept {
-    const std::uint32_t first = reserve_sequence(count) + 1;
-    const std::uint32_t room = v7_room_before_wrap(first);
-    if (room < count && !v7_wrap_can_carry(unix_millis)) return {Status::TimestampOutOfRange, 0};
-    *run = {unix_millis, first, room};
+    if (!place_v7_carrying(unix_millis, reserve_sequence(count) + 1, count, run))
+        return {Status::TimestampOutOfRange, 0};
     return {};
 }
 
@@ -66,7 +64,7 @@ GenerationResult mint_v7_run(const V7Run& run, std::uint32_t start, std::uint32_
     if (const std::int32_t code = fill_random(out, std::uint64_t{count} * 6); code != 0)
         return {Status::RandomSourceFailed, code};
 
-    const std::uint32_t before_wrap = run.room <= start ? 0 : run.room - start < count ? run.room - start : count;
+    const std::uint32_t before_wrap = v7_values_before_wrap(run, start, count);
     expand_v7(out, before_wrap, count, run.unix_millis + 1, run.first + start);
     expand_v7(out, 0, before_wrap, run.unix_millis, run.first + start);
     return {};

@@ -3,6 +3,7 @@
 
 #include "entropy.hpp"
 #include "sequence_state.hpp"
+#include "v7_placement.hpp"
 
 namespace corvane {
 
@@ -19,17 +20,18 @@ namespace {
 [[gnu::noinline, gnu::cold]] void seed_sequence() noexcept {
     std::uint8_t expected = 0;
     if (!detail::sequence_seeded.compare_exchange_strong(expected, 1, std::memory_order_relaxed)) return;
-    std::uint8_t b[4];
-    std::uint32_t seed = 0;
-    if (fill_random(b, sizeof b) == 0) {
-        seed = (static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
-                static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24) &
-               0x1FF;
-    }
-    detail::sequence.fetch_add(seed, std::memory_order_relaxed);
+    detail::sequence.fetch_add(random_v7_seed(), std::memory_order_relaxed);
 }
 
 }  // namespace
+
+std::uint32_t random_v7_seed() noexcept {
+    std::uint8_t b[4];
+    if (fill_random(b, sizeof b) != 0) return 0;
+    return (static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+            static_cast<std::uint32_t>(b[2]) << 16 | static_cast<std::uint32_t>(b[3]) << 24) &
+           kV7SeedMask;
+}
 
 std::uint32_t reserve_sequence(std::uint32_t n) noexcept {
     // Nothing is published through the flag or the counter, so relaxed order suffices.
