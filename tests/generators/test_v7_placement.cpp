@@ -133,7 +133,8 @@ TEST(V7PlaceCarrying, CarriesBeyondTheWrapButNotPastTheRange) {
         {kLast, kTop - 1, 2, true},   // ends at the wrap: nothing carried
         {kLast, kTop - 1, 3, false},  // would carry past the range
         {kLast, 0, kWrap, true},      // the whole field from 0
-        {kLast, 1, kWrap, false},    {kLast - 1, 1, kWrap, true},
+        {kLast, 1, kWrap, false},     // the whole field from 1 crosses the wrap
+        {kLast - 1, 1, kWrap, true},  // which the millisecond before may carry
     };
     for (const auto& c : cases) {
         V7Run run{};
