@@ -10,6 +10,9 @@ import pytest
 
 NS = uuid.NAMESPACE_DNS
 ENCODINGS = ["LATIN1", "EUC_JP", "MULE_INTERNAL", "SQL_ASCII"]
+# The client's encoding in each: MULE_INTERNAL converts to and from LATIN1 but not UTF-8,
+# and Python has no codec of its own.
+CLIENT = {"MULE_INTERNAL": "latin1"}
 
 
 @pytest.fixture(scope="module")
@@ -21,7 +24,8 @@ def databases(plain_server):
             connection.execute(
                 f"CREATE DATABASE {name} ENCODING '{encoding}' LC_COLLATE 'C' LC_CTYPE 'C' TEMPLATE template0"
             )
-            with psycopg.connect(plain_server.conninfo.replace("dbname=postgres", f"dbname={name}")) as database:
+            conninfo = plain_server.conninfo.replace("dbname=postgres", f"dbname={name}")
+            with psycopg.connect(conninfo, client_encoding=CLIENT.get(encoding, "utf8")) as database:
                 database.execute("CREATE EXTENSION corvane")
                 database.commit()
     return lambda encoding: plain_server.conninfo.replace("dbname=postgres", f"dbname=enc_{encoding.lower()}")
@@ -33,7 +37,7 @@ AGREEING = [
     ("LATIN1", "utf8", "café au lait, ü"),
     ("EUC_JP", "utf8", "日本語の名前"),
     ("SQL_ASCII", "utf8", "café"),  # SQL_ASCII keeps the client's bytes, here UTF-8
-    *((encoding, "latin1" if encoding == "MULE_INTERNAL" else "utf8", "abc") for encoding in ENCODINGS),
+    *((encoding, CLIENT.get(encoding, "utf8"), "abc") for encoding in ENCODINGS),
     ("MULE_INTERNAL", "latin1", ""),
 ]
 
