@@ -49,7 +49,8 @@ def test_the_makefile_refuses_sources_of_another_version(tmp_path, spoil, refusa
         spoil(sources / "postgres", version)
     build = tmp_path / "build"
     build.mkdir()
-    command = ["make", "-n", "-f", str(sources / "postgres" / "Makefile"), f"PG_CONFIG={os.environ['CORVANE_PG_CONFIG']}"]
+    makefile = sources / "postgres" / "Makefile"
+    command = ["make", "-n", "-f", str(makefile), f"PG_CONFIG={os.environ['CORVANE_PG_CONFIG']}"]
     done = subprocess.run(command, cwd=build, capture_output=True, text=True)
     if refusal is None:
         assert done.returncode == 0, done.stderr

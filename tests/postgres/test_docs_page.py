@@ -11,7 +11,10 @@ import pytest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PAGE = os.path.join(os.path.dirname(os.path.dirname(HERE)), "docs", "postgres.md")
-BLOCK = re.compile(r'(?:<!-- alternative: next "(?P<why>[^"]+)" -->\n)?^(?P<indent> *)```sql\n(?P<sql>.*?)\n(?P=indent)```$', re.S | re.M)
+BLOCK = re.compile(
+    r'(?:<!-- alternative: next "(?P<why>[^"]+)" -->\n)?^(?P<indent> *)```sql\n(?P<sql>.*?)\n(?P=indent)```$',
+    re.S | re.M,
+)
 
 
 def sql_blocks():
