@@ -7,6 +7,7 @@ import time
 
 import psycopg
 import pytest
+from sessions import in_sessions
 
 SESSIONS = 6
 CALLS = 1500
@@ -16,29 +17,16 @@ def mint_concurrently(conninfo, sessions, calls, query="SELECT uuid7()"):
     """Each session mints `calls` values one statement at a time, all sessions at once;
     every value comes with the client's clock before the call was sent and after it came
     back."""
-    records, errors = [], []
-    barrier = threading.Barrier(sessions)
 
-    def session():
-        try:
-            with psycopg.connect(conninfo, autocommit=True) as connection:
-                mine = []
-                barrier.wait()
-                for _ in range(calls):
-                    sent = time.perf_counter_ns()
-                    (value,) = connection.execute(query).fetchone()
-                    mine.append((sent, time.perf_counter_ns(), value))
-                records.extend(mine)
-        except BaseException as error:  # reported by the test, not lost in the thread
-            errors.append(error)
+    def mint(connection):
+        mine = []
+        for _ in range(calls):
+            sent = time.perf_counter_ns()
+            (value,) = connection.execute(query).fetchone()
+            mine.append((sent, time.perf_counter_ns(), value))
+        return mine
 
-    threads = [threading.Thread(target=session) for _ in range(sessions)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert not errors, errors
-    return records
+    return [record for mine in in_sessions(conninfo, sessions, mint) for record in mine]
 
 
 def out_of_order(records):

@@ -4,12 +4,12 @@ clock by values nobody minted; the shared state is changed under its lock, seede
 when the server starts, and made beside another preloaded library's."""
 
 import os
-import threading
 import time
 
 import psycopg
 import pytest
 import servers
+from sessions import in_sessions
 
 # Each call asks for the whole counter space and reads one row of it.
 ATTACK = (
@@ -18,8 +18,9 @@ ATTACK = (
 )
 # How far uuid7() is ahead of the wall clock, in milliseconds (negative when behind it).
 LEAD = "SELECT extract(epoch FROM uuid_timestamp(uuid7()) - clock_timestamp()) * 1000"
-# The documented lead: one millisecond for each 2^26 clock values placed within one
-# millisecond, which no server here comes near; at most one wrap may have just landed.
+# The documented lead: a counter wrap within the clock's millisecond moves the values on
+# to the next one; only a further 2^26 values within that millisecond, which no server
+# comes near, would add another.
 DOCUMENTED_LEAD_MS = 1
 # The docs' query for the rows of the last minute.
 LAST_MINUTE = "SELECT count(*) FROM keyed WHERE id BETWEEN uuid7_min(now() - interval '1 minute') AND uuid7_max(now())"
@@ -27,31 +28,25 @@ LAST_MINUTE = "SELECT count(*) FROM keyed WHERE id BETWEEN uuid7_min(now() - int
 
 def run_attack(conninfo, watch_conninfo, sessions, seconds, calls=20000):
     """`sessions` sessions run the attack until `seconds` have passed, while another
-    session, in another database, samples the lead of uuid7(); returns the largest lead
-    seen and the number of attack calls made."""
+    session, in another database, samples the lead of uuid7() every 50 ms; returns the
+    largest lead seen and the number of attack calls made."""
     deadline = time.monotonic() + seconds
-    made, errors = [], []
 
-    def attacker():
-        try:
-            with psycopg.connect(conninfo, autocommit=True) as connection:
-                while time.monotonic() < deadline:
-                    made.append(connection.execute(ATTACK, (calls,)).fetchone()[0])
-        except BaseException as error:  # reported by the test, not lost in the thread
-            errors.append(error)
+    def attack(connection):
+        made = 0
+        while time.monotonic() < deadline:
+            made += connection.execute(ATTACK, (calls,)).fetchone()[0]
+        return made
 
-    threads = [threading.Thread(target=attacker) for _ in range(sessions)]
-    for thread in threads:
-        thread.start()
     leads = []
     with psycopg.connect(watch_conninfo, autocommit=True) as watch:
-        while any(thread.is_alive() for thread in threads):
+
+        def sample():
             leads.append(float(watch.execute(LEAD).fetchone()[0]))
             time.sleep(0.05)
-        for thread in threads:
-            thread.join()
-        leads.append(float(watch.execute(LEAD).fetchone()[0]))
-    assert not errors, errors
+
+        made = in_sessions(conninfo, sessions, attack, while_running=sample)
+        sample()
     return max(leads), sum(made)
 
 
@@ -84,31 +79,11 @@ def test_an_open_series_keeps_its_chunks_and_lets_values_minted_meanwhile_betwee
     assert rows[511] < meanwhile < rows[512]
 
 
-def concurrent_values(conninfo, sessions, calls):
-    """Each session mints `calls` uuid7() in one statement, all sessions at once."""
-    results, errors = [], []
-    barrier = threading.Barrier(sessions)
-
-    def session():
-        try:
-            with psycopg.connect(conninfo, autocommit=True) as connection:
-                barrier.wait()
-                rows = connection.execute("SELECT uuid7() FROM generate_series(1, %s)", (calls,)).fetchall()
-                results.extend(row[0] for row in rows)
-        except BaseException as error:  # reported by the test, not lost in the thread
-            errors.append(error)
-
-    threads = [threading.Thread(target=session) for _ in range(sessions)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert not errors, errors
-    return results
-
-
 def test_sessions_minting_at_once_never_share_a_millisecond_and_counter(tenant):
-    values = concurrent_values(tenant, sessions=4, calls=300_000)
+    def mint(connection):
+        return [row[0] for row in connection.execute("SELECT uuid7() FROM generate_series(1, 300000)")]
+
+    values = [value for mine in in_sessions(tenant, 4, mint) for value in mine]
     prefixes = {value.int >> 48 for value in values}  # all but the 48 random bits: the millisecond and counter
     assert len(values) == 1_200_000
     assert len(values) - len(prefixes) == 0
