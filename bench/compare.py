@@ -270,12 +270,17 @@ def targets(b: Bench, sizes: list[int]) -> str:
 CHART_GROUPS = ("single value", "batch of 100,000")
 
 
+def label(row: Row) -> str:
+    """A row's name, marked when what it returns is not a standard uuid.UUID."""
+    return row.name + (" (not uuid.UUID)" if row.std_type == "no" else "")
+
+
 def chart(rows: list[Row], path: str, machine: str) -> None:
     panels = [
         charts.Panel(
             group,
             "ns per UUID: median of the repeats, min–max (shorter is faster)",
-            [charts.Bar(r.name, r.ns, charts.kind(r.name), r.low, r.high) for r in rows if r.group == group],
+            [charts.Bar(label(r), r.ns, charts.kind(r.name), r.low, r.high) for r in rows if r.group == group],
         )
         for group in CHART_GROUPS
     ]
