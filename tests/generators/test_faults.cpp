@@ -13,8 +13,8 @@
 #include "clock.hpp"
 #include "corvane.h"
 #include "entropy.hpp"
-#include "generators.hpp"
 #include "hex.hpp"
+#include "single_uuid.hpp"
 #include "status.hpp"
 #include "test_hooks.hpp"
 
