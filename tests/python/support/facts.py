@@ -9,13 +9,12 @@ import uuid
 
 import corvane
 from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS  # noqa: F401  (V6_MAX_MILLIS: for the tests)
-from support.uuid_fields import v7_counter
+from support.uuid_fields import GREGORIAN_OFFSET, v7_counter
 
 V7_LIMIT = V7_MAX_MILLIS + 1  # the first millisecond past version 7
 # Each version's last millisecond as the command writes it.
 V6_MAX_TIME = "5236-03-31T21:21:00.684Z"
 V7_MAX_TIME = "+10889-08-02T05:31:50.655Z"
-GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 1970-01-01
 GREGORIAN_EPOCH_MILLIS = -GREGORIAN_OFFSET // 10_000  # 1582-10-15 in Unix milliseconds
 MAX_DATETIME_MILLIS = 253_402_300_799_999  # datetime's last millisecond, 9999-12-31T23:59:59.999
 COUNTER_SPACE = 1 << 26  # values of the v7 counter field: the most one batch or series takes
