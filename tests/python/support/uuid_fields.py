@@ -5,7 +5,9 @@ so the helpers run in any fresh interpreter, before `_bind()` too."""
 
 import uuid
 
-GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 1970-01-01
+from support.known_answers import KNOWN
+
+GREGORIAN_OFFSET = KNOWN["GREGORIAN_OFFSET"]  # 100 ns intervals from 1582-10-15 to 1970-01-01
 VARIANT_10 = 0b10 << 62  # the RFC 9562 variant bits, the rest of the low 64 bits zero
 
 
