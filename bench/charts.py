@@ -8,6 +8,7 @@ benchmark-only dependency, imported only when a chart is written.
 
 from __future__ import annotations
 
+import math
 from dataclasses import dataclass
 
 COLOURS = {"corvane": "#1b7f4c", "peer": "#4a6fa5", "floor": "#a0a0a0"}
@@ -77,7 +78,9 @@ def write(path: str, title: str, machine: str, panels: list[Panel]) -> None:
         )
         ax.invert_yaxis()
         if panel.log:
+            # Bars from a power of ten, so that their lengths compare as the axis reads.
             ax.set_xscale("log")
+            ax.set_xlim(left=10 ** math.floor(math.log10(min(bar.value for bar in panel.bars))))
         top = max(ends)
         ax.set_xlim(right=top * (4 if panel.log else 1.18))
         for y, (end, bar) in enumerate(zip(ends, panel.bars)):
