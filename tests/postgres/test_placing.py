@@ -11,6 +11,8 @@ import pytest
 import servers
 from sessions import in_sessions
 
+from support.uuid_fields import v7_counter
+
 # Each call asks for the whole counter space and reads one row of it.
 ATTACK = (
     "SELECT count(*) FROM generate_series(1, %s) g,"
@@ -89,16 +91,11 @@ def test_sessions_minting_at_once_never_share_a_millisecond_and_counter(tenant):
     assert len(values) - len(prefixes) == 0
 
 
-def counter(value):
-    """The 26-bit counter field of a v7 value: 12 bits after the version, 14 after the variant."""
-    return ((value.int >> 64) & 0xFFF) << 14 | (value.int >> 48) & 0x3FFF
-
-
 def first_counters(conninfo):
     """The counter fields of the first uuid7() and the first uuid7(ts) of a fresh state."""
     with psycopg.connect(conninfo, autocommit=True) as connection:
         clock, given = connection.execute("SELECT uuid7(), uuid7('2030-01-01+00')").fetchone()
-    return counter(clock), counter(given)
+    return v7_counter(clock), v7_counter(given)
 
 
 def test_the_shared_state_is_seeded_at_random_when_the_server_starts(fresh_server):
