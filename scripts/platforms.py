@@ -91,14 +91,18 @@ def link(target_dir, name, path):
 
 def cached(name, make):
     """The cache folder's entry name, made by make(folder) into a temporary folder first, so
-    that an interrupted run leaves nothing half made."""
+    that a failed or interrupted run leaves nothing half made."""
     folder = os.path.join(CACHE, name)
     if not os.path.exists(os.path.join(folder, ".complete")):
         partial = folder + ".partial"
         shutil.rmtree(partial, ignore_errors=True)
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(partial)
-        make(partial)
+        try:
+            make(partial)
+        except BaseException:
+            shutil.rmtree(partial, ignore_errors=True)
+            raise
         open(os.path.join(partial, ".complete"), "w").close()
         os.rename(partial, folder)
     return folder
