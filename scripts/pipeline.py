@@ -7,6 +7,9 @@ every binary it ships, the install into each of the row's interpreters, and the 
                                          (build/logs/<row>.log, shown when it ends) and time
                                          limit; every group is stopped on every path
     python scripts/pipeline.py ROW...    the rows named, one after another, on the terminal
+    python scripts/pipeline.py --newest-source-python
+                                         the python (with the test tools) of the newest
+                                         CPython the rows build from source, built once
 """
 
 import glob
@@ -304,6 +307,15 @@ def run_all(names):
     return all(results.get(name) == "passed" for name in names)
 
 
+def newest_source_python():
+    """The python of the newest CPython the rows build from source (in its plain form: with
+    the interpreter lock, on glibc), with the test tools, made once and cached: the harness's
+    own helpers run there too, where tarfile has its data filter."""
+    specs = [spec for row in ROWS.values() for spec in row.get("interpreters", []) if spec["kind"] == "source"]
+    newest = max((spec["python"] for spec in specs), key=lambda version: tuple(map(int, version.split("."))))
+    return platforms.source_interpreter(None, {"kind": "source", "python": newest}).builder
+
+
 def main():
     # The rows' commands start with SIGINT and SIGQUIT at their defaults, however this was
     # started (a shell without job control starts background commands with them ignored):
@@ -312,6 +324,9 @@ def main():
     signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     arguments = sys.argv[1:]
+    if arguments == ["--newest-source-python"]:
+        print(newest_source_python())
+        return
     if arguments[:1] == ["--row"]:
         run_row(arguments[1])
         return

@@ -78,7 +78,7 @@ def check(rows, setups, known_markers):
         if "wheel_from" in row and (row["wheel_from"] not in rows or "wheel" not in rows[row["wheel_from"]]):
             raise RowError(f"{where}: wheel_from names {row['wheel_from']!r}, which is no row that builds a wheel")
         if "wheel" in row and "wheel_from" in row:
-            raise RowError(f"{where}: both builds a wheel and takes {row['wheel_from']!r}'s")
+            raise RowError(f"{where}: names both wheel and wheel_from (a row builds a wheel or takes another row's)")
         if row.get("builds_wheel") and not row.get("interpreters"):
             raise RowError(f"{where}: builds_wheel without an interpreter to build it")
     return rows

@@ -19,4 +19,10 @@ if [ "${1:-}" = --quick ]; then
   echo "== developer build: the C++ suites and the Python suite"
   exec cmake --workflow --preset dev
 fi
+# The same helpers where tarfile has its data filter, through which the set-up passes every
+# archive member too: in the newest CPython the rows build (built once, then kept in the cache).
+echo "== the harness's own helpers, in the newest CPython the rows build from source"
+newest=$(python scripts/pipeline.py --newest-source-python | tee /dev/stderr | tail -n 1)
+"$newest" -m pytest -q -p no:cacheprovider tests/harness
+
 exec python scripts/pipeline.py "$@"
