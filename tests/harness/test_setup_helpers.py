@@ -34,23 +34,24 @@ def folder(name):
 
 
 def behind_long_folders():
-    """16 folders of the longest name each behind a one-letter link, so that the links read
-    short while what they resolve to passes the system's length limit; a link deep inside
-    climbs back to the top, and through it a link leads to the folder's parent, where a
-    hard link and a file would overwrite one file and make another."""
-    long = [f"{index:x}" * 255 for index in range(16)]
+    """16 folders of the longest name, each made through the one-letter links to those above
+    it and behind one of its own, so that the names read short while what they resolve to
+    passes the system's length limit; a link in the deepest climbs back to the top, and
+    through it a link leads to the folder's parent, where a hard link and a file would
+    overwrite one file and make another."""
     members, short = [], []
-    for depth, name in enumerate(long):
-        members += [folder("/".join(long[: depth + 1])), link("/".join(long[:depth] + [f"{depth:x}"]), name)]
+    for depth in range(16):
+        long = f"{depth:x}" * 255
+        members += [folder("/".join([*short, long])), link("/".join([*short, f"{depth:x}"]), long)]
         short.append(f"{depth:x}")
-    members.append(link("/".join(long) + "/up", "/".join([".."] * 16)))
     members += [
+        link("/".join(short) + "/up", "/".join([".."] * 16)),
         link("escape", "/".join(short) + "/up/.."),
         link("flaglink", "escape/flag", tarfile.LNKTYPE),
         ({"name": "flaglink"}, b"overwritten"),
         ({"name": "escape/newfile"}, b"new"),
     ]
-    return members, "/".join(long)
+    return members, "0/" + "1" * 255
 
 
 def beyond_a_link_too_long(target):
