@@ -324,7 +324,10 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     arguments = sys.argv[1:]
     if arguments == ["--newest-source-python"]:
-        print(newest_source_python())
+        # What the build prints goes where errors go; the path alone to the caller.
+        answer = os.fdopen(os.dup(sys.stdout.fileno()), "w")
+        os.dup2(sys.stderr.fileno(), sys.stdout.fileno())
+        print(newest_source_python(), file=answer)
         return
     if arguments[:1] == ["--row"]:
         run_row(arguments[1])

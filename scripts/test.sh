@@ -22,7 +22,7 @@ fi
 # The same helpers where tarfile has its data filter, through which the set-up passes every
 # archive member too: in the newest CPython the rows build (built once, then kept in the cache).
 echo "== the harness's own helpers, in the newest CPython the rows build from source"
-newest=$(python scripts/pipeline.py --newest-source-python | tee /dev/stderr | tail -n 1)
+newest=$(python scripts/pipeline.py --newest-source-python)
 "$newest" -m pytest -q -p no:cacheprovider tests/harness
 
 exec python scripts/pipeline.py "$@"
