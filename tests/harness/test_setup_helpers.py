@@ -70,6 +70,10 @@ HOSTILE = {
     "character device": ([({"name": "null", "type": tarfile.CHRTYPE, "devmajor": 1, "devminor": 3}, None)], "null"),
     "fifo": ([({"name": "pipe", "type": tarfile.FIFOTYPE}, None)], "pipe"),
     "long folders behind short links": behind_long_folders(),
+    "a path longer than the system resolves": (
+        [({"name": "/".join(["x" * 255] * 17)}, b"x")],
+        "/".join(["x" * 255] * 17),
+    ),
     "a later link turns an earlier one outward": ([link("a", "p/.."), link("p", ".")], "a"),
     "links too long to make, to unchecked members": (
         [
