@@ -9,7 +9,7 @@ server without and one with shared_preload_libraries = 'corvane', then the Pytho
 `make install` writes where that pg_config says, so the server's folders must be writable
 (root for Debian's). The Python tests run in --python, an interpreter with corvane,
 psycopg and pytest installed, or else in build/postgres/venv, made here with this tree's
-package (tests/python/install_package.py) beside the tools of the interpreter running this.
+package (scripts/install_package.py) beside the tools of the interpreter running this.
 """
 
 import argparse
@@ -59,7 +59,7 @@ def python_tests(args):
     python = args.python
     if not python:
         venv = os.path.join(ROOT, "build", "postgres", "venv")
-        subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "install_package.py"), "--venv", venv,
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "install_package.py"), "--venv", venv,
                         "--source", ROOT, "--build-dir", os.path.join(ROOT, "build", "postgres", "package"),
                         "--build-type", "Release"], check=True)  # fmt: skip
         python = os.path.join(venv, "bin", "python")
@@ -84,7 +84,7 @@ def main():
     step("exports of the extension")
     checker = [
         sys.executable,
-        os.path.join(ROOT, "tests", "abi", "check_exports.py"),
+        os.path.join(ROOT, "scripts", "check_exports.py"),
         os.path.join(build, "corvane.so"),
     ]
     results["exports"] = subprocess.run(checker).returncode == 0
