@@ -11,6 +11,7 @@ REPEAT = 2000
 # A leak of one small object per call is 2000 objects, tens of kilobytes.
 MAX_OBJECT_GROWTH = 20
 MAX_MEMORY_GROWTH = 16 * 1024
+ROUNDS = 3
 
 
 def repeat(call, raises, times):
@@ -43,15 +44,26 @@ def leaks(call, *args, raises=None, **kwargs):
     tracemalloc.start()
     try:
         # The first round fills whatever the interpreter caches (attribute lookups, free
-        # lists, the module's interned names); only the second must leave no trace.
+        # lists, the module's interned names); only a later one must leave no trace.
         repeat(bound, raises, REPEAT)
-        refs = [sys.getrefcount(obj) for obj in watched]
-        objects = len(gc.get_objects())
-        start = tracemalloc.get_traced_memory()[0]
-        repeat(bound, raises, REPEAT)
-        grown = tracemalloc.get_traced_memory()[0] - start
+        # Other threads of the process (an engine's gateway left by an earlier test) may
+        # allocate meanwhile, which the traced memory counts too: a leak of the call's own
+        # shows in every round, so a round that comes back clean decides.
+        for _ in range(ROUNDS):
+            problems = measured_round(bound, raises, watched)
+            if not problems:
+                break
     finally:
         tracemalloc.stop()
+    return "; ".join(problems) or None
+
+
+def measured_round(bound, raises, watched):
+    refs = [sys.getrefcount(obj) for obj in watched]
+    objects = len(gc.get_objects())
+    start = tracemalloc.get_traced_memory()[0]
+    repeat(bound, raises, REPEAT)
+    grown = tracemalloc.get_traced_memory()[0] - start
     problems = []
     after = [sys.getrefcount(obj) for obj in watched]
     if after != refs:
@@ -61,4 +73,4 @@ def leaks(call, *args, raises=None, **kwargs):
         problems.append(f"{object_growth} more gc-tracked objects")
     if grown > MAX_MEMORY_GROWTH:
         problems.append(f"{grown} more bytes traced")
-    return "; ".join(problems) or None
+    return problems
