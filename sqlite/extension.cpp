@@ -2,7 +2,8 @@
 // after the file: corvane_sqlite.so (.dll, .dylib) gives sqlite3_corvanesqlite_init, so
 // `.load corvane_sqlite` needs no second argument. It is the file's one export.
 #include "sql_functions.hpp"
-#include "sql_v7_order.hpp"
+#include "sql_random.hpp"
+#include "v7_position.hpp"
 
 SQLITE_EXTENSION_INIT1
 
@@ -37,7 +38,7 @@ CORVANE_SQLITE_ENTRY int sqlite3_corvanesqlite_init(sqlite3* db, char** error, c
         return SQLITE_ERROR;
     }
     SQLITE_EXTENSION_INIT2(api);
-    if (!corvane::sql::init_v7_order()) return SQLITE_NOMEM;
+    if (!corvane::sql::init_random_pools() || !corvane::sql::init_v7_position()) return SQLITE_NOMEM;
     int rc = register_functions(db, corvane::sql::generator_functions());
     if (rc == SQLITE_OK) rc = register_functions(db, corvane::sql::reader_functions());
     if (rc == SQLITE_OK) rc = register_functions(db, corvane::sql::compat_functions());
