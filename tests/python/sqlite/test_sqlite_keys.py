@@ -280,15 +280,17 @@ def test_series_fills_a_keyed_table(db):
 # --- the clock's values: never ahead of the clock but by real minting ------------------------
 
 # Each row reads one row of a series of the whole counter space and mints a uuid7() beside
-# it: a view or a trigger may do the same, as the table is innocuous.
+# it: a view or a trigger may do the same, as the table is innocuous. Both columns are
+# counted, so that SQLite computes them.
 ATTACK = (
     "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
-    f"SELECT count(*) FROM (SELECT (SELECT value FROM uuid7_series({COUNTER_SPACE} + 0 * i) LIMIT 1), uuid7() FROM r)"
+    "SELECT count(first), count(beside) FROM ("
+    f"SELECT (SELECT value FROM uuid7_series({COUNTER_SPACE} + 0 * i) LIMIT 1) AS first, uuid7() AS beside FROM r)"
 )
 
 
 def test_series_read_one_row_each_cannot_push_the_clocks_values_ahead(db):
-    assert scalar(db, ATTACK) == 100_000
+    assert query(db, ATTACK) == [(100_000, 100_000)]
     minted = corvane.v7_unix_millis(uuid.UUID(bytes=scalar(db, "SELECT uuid7()")))
     now = time_ns() // 1_000_000
     # The statement placed 100,000 chunks of 512 and 100,000 values besides, fewer than
