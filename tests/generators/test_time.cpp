@@ -10,19 +10,20 @@
 #include <vector>
 
 #include "batch.hpp"
-#include "timestamp.hpp"
-#include "uuid_constants.hpp"
 #include "corvane.h"
+#include "facts.hpp"
 #include "hex.hpp"
 #include "test_hooks.hpp"
+#include "timestamp.hpp"
 
 namespace {
 
 using corvane_test::counter_field;
 using corvane_test::set_sequence;
 
-constexpr std::uint64_t kV7Last = (std::uint64_t{1} << 48) - 1;
-constexpr std::uint32_t kWrap = 1u << 26;
+constexpr std::uint64_t kV6Last = corvane_facts::V6_MAX_MILLIS;
+constexpr std::uint64_t kV7Last = corvane_facts::V7_MAX_MILLIS;
+constexpr std::uint32_t kWrap = corvane_facts::COUNTER_SPACE;
 
 Bytes16 mint_v7(std::uint64_t t) {
     Bytes16 u{};
@@ -32,6 +33,12 @@ Bytes16 mint_v7(std::uint64_t t) {
 
 bool less(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 16) < 0; }
 
+// The limits the header states for C callers are the known answers the tests use.
+TEST(Limits, TheHeaderStatesTheKnownAnswers) {
+    EXPECT_EQ(CORVANE_V6_MAX_UNIX_MILLIS, corvane_facts::V6_MAX_MILLIS);
+    EXPECT_EQ(CORVANE_MAX_V7_BATCH, corvane_facts::COUNTER_SPACE);
+}
+
 TEST(V6, TimestampBytes) {
     struct Case {
         std::uint64_t millis;
@@ -40,7 +47,7 @@ TEST(V6, TimestampBytes) {
     const Case cases[] = {
         {0, "1b21dd2138146000"},
         {1, "1b21dd2138166710"},
-        {CORVANE_V6_MAX_UNIX_MILLIS, "fffffffffffe64c0"},
+        {kV6Last, "fffffffffffe64c0"},
     };
     for (const auto& c : cases) {
         Bytes16 u{};
@@ -52,7 +59,7 @@ TEST(V6, TimestampBytes) {
 // The signed reader (SQLite's uuid_unix_ms) rounds toward the past before 1970, as it
 // does after, in both layouts; the module and the C exports answer 0 there instead.
 TEST(V6, SignedMillisRoundTowardThePast) {
-    constexpr std::uint64_t kOffset = 0x01B21DD213814000;  // 1970-01-01 in 100 ns ticks
+    constexpr std::uint64_t kOffset = corvane_facts::GREGORIAN_OFFSET;  // 1970-01-01 in 100 ns ticks
     const struct {
         std::uint64_t ticks;
         std::int64_t millis;
@@ -66,7 +73,7 @@ TEST(V6, SignedMillisRoundTowardThePast) {
         {kOffset, 0},
         {kOffset + 9'999, 0},
         {kOffset + 10'000, 1},
-        {(std::uint64_t{1} << 60) - 1, 103'072'857'660'684},
+        {(std::uint64_t{1} << 60) - 1, kV6Last},
     };
     for (const auto& c : cases) {
         Bytes16 u{};
@@ -74,22 +81,22 @@ TEST(V6, SignedMillisRoundTowardThePast) {
         u[6] = static_cast<std::uint8_t>(0x60 | (c.ticks >> 8 & 0x0F));
         u[7] = static_cast<std::uint8_t>(c.ticks);
         u[8] = 0x80;
-        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), corvane::kLayoutRfc), c.millis) << c.ticks;
+        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), CORVANE_LAYOUT_RFC), c.millis) << c.ticks;
         uuid_v6_to_sql_order(u.data());
-        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), corvane::kLayoutSql), c.millis) << c.ticks;
+        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), CORVANE_LAYOUT_SQL), c.millis) << c.ticks;
     }
 }
 
 TEST(V6, BoundAndFixedBits) {
     Bytes16 u;
     u.fill(0x5A);
-    EXPECT_EQ(2u, uuid_new_v6(CORVANE_V6_MAX_UNIX_MILLIS + 1, u.data()));
+    EXPECT_EQ(2u, uuid_new_v6(kV6Last + 1, u.data()));
     EXPECT_EQ(2u, uuid_new_v6(~std::uint64_t{0}, u.data()));
     EXPECT_TRUE(std::all_of(u.begin(), u.end(), [](auto b) { return b == 0x5A; }));
 
     std::mt19937_64 rng(6);
     for (int i = 0; i < 2000; ++i) {
-        const std::uint64_t millis = rng() % (CORVANE_V6_MAX_UNIX_MILLIS + 1);
+        const std::uint64_t millis = rng() % (kV6Last + 1);
         ASSERT_EQ(0u, uuid_new_v6(millis, u.data()));
         EXPECT_EQ(uuid_v6_unix_millis(u.data()), millis);
         EXPECT_EQ(u[6] & 0xF0, 0x60);
@@ -282,13 +289,12 @@ TEST(Batches, ExportsTakeNoMemoryForCountZero) {
     EXPECT_EQ(2u, uuid_new_v7_batch(kV7Last + 1, 0, nullptr));
     EXPECT_EQ(4u, uuid_new_v7_batch(0, kWrap + 1, nullptr));
     EXPECT_EQ(corvane_test::sequence(), 9u);
-    EXPECT_EQ(0u, uuid_new_v6_batch(CORVANE_V6_MAX_UNIX_MILLIS, 0, nullptr));
-    EXPECT_EQ(2u, uuid_new_v6_batch(CORVANE_V6_MAX_UNIX_MILLIS + 1, 0, nullptr));
+    EXPECT_EQ(0u, uuid_new_v6_batch(kV6Last, 0, nullptr));
+    EXPECT_EQ(2u, uuid_new_v6_batch(kV6Last + 1, 0, nullptr));
 }
 
 TEST(V6Batch, SharesTheSingleValueTimestamp) {
-    for (const std::uint64_t millis :
-         {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, CORVANE_V6_MAX_UNIX_MILLIS}) {
+    for (const std::uint64_t millis : {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, kV6Last}) {
         Bytes16 single{};
         ASSERT_EQ(0u, uuid_new_v6(millis, single.data()));
         std::vector<std::uint8_t> buf(300 * 16);
