@@ -57,11 +57,6 @@ std::atomic<std::uint64_t>* wiped_word() noexcept {
     return &own_word;
 }
 
-bool make_key_word() noexcept {
-    key_word.store(wiped_word(), std::memory_order_release);
-    return ::pthread_atfork(nullptr, nullptr, forget_key_in_child) == 0;
-}
-
 std::uint64_t process_key() noexcept {
     std::atomic<std::uint64_t>* word = key_word.load(std::memory_order_acquire);
     std::uint64_t key = word->load(std::memory_order_relaxed);
@@ -75,13 +70,12 @@ std::uint64_t process_key() noexcept {
 
 }  // namespace
 
-bool init_random_pools() noexcept {
+bool set_up_fork_key() noexcept {
 #if defined(_WIN32)
     return true;
 #else
-    // Made once; every other caller waits until it is.
-    static const bool made = make_key_word();
-    return made;
+    key_word.store(wiped_word(), std::memory_order_release);
+    return ::pthread_atfork(nullptr, nullptr, forget_key_in_child) == 0;
 #endif
 }
 

@@ -18,9 +18,10 @@ namespace corvane::sql {
 // The most bytes one value takes (a v4).
 inline constexpr std::size_t kMaxRandomTake = 16;
 
-// Sets up what tells a forked child from its parent, once per process; false when the
-// fork handler cannot be registered. Before any take_random.
-[[nodiscard]] bool init_random_pools() noexcept;
+// Sets up what tells a forked child from its parent: once per process, before any
+// take_random (the entry point sees to it). False when the fork handler cannot be
+// registered.
+[[nodiscard]] bool set_up_fork_key() noexcept;
 
 // Copies n (at most kMaxRandomTake) unused random bytes to out. 0, or the entropy error
 // code of the read that failed (as fill_random returns it), with nothing written and the

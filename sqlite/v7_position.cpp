@@ -1,6 +1,8 @@
 // The extension's v7 state and its lock (v7_position.hpp).
 #include "v7_position.hpp"
 
+#include <atomic>
+
 #include "core/sequence.hpp"
 #include "sql_api.hpp"
 
@@ -13,8 +15,8 @@ namespace {
 
 // SQLite's mutex: the file runs inside one SQLite library, whose mutexes work on every
 // platform it does, and links nothing for them. Null under SQLite's single-thread mode,
-// where taking it does nothing. Set once, by make_lock, before any caller can take it.
-sqlite3_mutex* lock = nullptr;
+// where taking it does nothing. Set once, before any function of the file is registered.
+std::atomic<sqlite3_mutex*> lock{nullptr};
 
 // Guarded by the lock.
 struct State {
@@ -26,10 +28,13 @@ State state{};
 
 class Locked {
 public:
-    Locked() noexcept { sqlite3_mutex_enter(lock); }
-    ~Locked() { sqlite3_mutex_leave(lock); }
+    Locked() noexcept : mutex_(lock.load(std::memory_order_acquire)) { sqlite3_mutex_enter(mutex_); }
+    ~Locked() { sqlite3_mutex_leave(mutex_); }
     Locked(const Locked&) = delete;
     Locked& operator=(const Locked&) = delete;
+
+private:
+    sqlite3_mutex* mutex_;
 };
 
 // The caller holds the lock.
@@ -44,26 +49,20 @@ void seed_on_first_use() noexcept {
 #if !defined(_WIN32)
 // A child has only the thread that forked: a lock another thread held at the fork would
 // stay held there for good. So the fork waits for the lock, and both sides let it go.
-void take_lock_for_fork() noexcept { sqlite3_mutex_enter(lock); }
-void release_lock_after_fork() noexcept { sqlite3_mutex_leave(lock); }
+void take_lock_for_fork() noexcept { sqlite3_mutex_enter(lock.load(std::memory_order_relaxed)); }
+void release_lock_after_fork() noexcept { sqlite3_mutex_leave(lock.load(std::memory_order_relaxed)); }
 #endif
 
-bool make_lock() noexcept {
-    lock = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
-    if (lock == nullptr) return sqlite3_threadsafe() == 0;  // no mutexes at all: nothing to guard against
+}  // namespace
+
+bool make_v7_lock() noexcept {
+    sqlite3_mutex* made = sqlite3_mutex_alloc(SQLITE_MUTEX_FAST);
+    if (made == nullptr) return sqlite3_threadsafe() == 0;  // no mutexes at all: nothing to guard against
+    lock.store(made, std::memory_order_release);
 #if !defined(_WIN32)
     if (::pthread_atfork(take_lock_for_fork, release_lock_after_fork, release_lock_after_fork) != 0) return false;
 #endif
     return true;
-}
-
-}  // namespace
-
-bool init_v7_position() noexcept {
-    // A function's static is made once, and every other caller waits until it is: nobody
-    // takes the lock before its fork handlers are in place.
-    static const bool made = make_lock();
-    return made;
 }
 
 bool place_clock_values(std::uint64_t now, std::uint32_t count, V7Run* run) noexcept {

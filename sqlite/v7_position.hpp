@@ -17,9 +17,9 @@
 
 namespace corvane::sql {
 
-// Makes the lock and registers its fork handlers, once per process; false when SQLite has
-// no memory for the lock.
-[[nodiscard]] bool init_v7_position() noexcept;
+// Makes the lock and registers its fork handlers: once per process, before any other call
+// (the entry point sees to it). False when SQLite has no memory for the lock.
+[[nodiscard]] bool make_v7_lock() noexcept;
 
 // Places count values (1 to kMaxV7Batch) of the clock, whose reading is now (below
 // kV7TimeLimit), right after the clock's position, and moves the position to their last.
