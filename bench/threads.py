@@ -3,7 +3,7 @@ and fill_v7_bytes): values per second in all and the 2-thread figure over the 1-
 On a free-threaded CPython the threads run in parallel and the figure can near 2; with an
 interpreter lock it stays near 1 or below.
 Usage: python bench/threads.py [--seconds S]   (with the free-threaded interpreter that
-`bash scripts/test.sh free-threaded` builds: build/targets/free-threaded/venv/bin/python)"""
+`bash scripts/test.sh free-threaded` builds: build/rows/free-threaded/venv/bin/python)"""
 
 import argparse
 import statistics

@@ -7,7 +7,7 @@
 CREATE FUNCTION uuid7() RETURNS uuid
     AS 'MODULE_PATHNAME', 'corvane_uuid7_now' LANGUAGE C VOLATILE PARALLEL SAFE;
 COMMENT ON FUNCTION uuid7() IS
-    'A v7 UUID of the current millisecond, sorting after every v7 value handed out before (across backends when preloaded)';
+    'A v7 UUID of the current millisecond, sorting after every v7 value of the clock handed out before (across backends when preloaded)';
 CREATE FUNCTION uuid7(ts timestamptz) RETURNS uuid
     AS 'MODULE_PATHNAME', 'corvane_uuid7_at' LANGUAGE C VOLATILE STRICT PARALLEL SAFE;
 COMMENT ON FUNCTION uuid7(timestamptz) IS 'A v7 UUID of the millisecond of ts (1970 to 10889)';
@@ -23,11 +23,11 @@ COMMENT ON FUNCTION uuid4() IS 'A random (v4) UUID';
 CREATE FUNCTION uuid7_series(n bigint) RETURNS SETOF uuid
     AS 'MODULE_PATHNAME', 'corvane_uuid7_series_now' LANGUAGE C VOLATILE STRICT PARALLEL SAFE ROWS 1000;
 COMMENT ON FUNCTION uuid7_series(bigint) IS
-    'n strictly increasing v7 UUIDs of the current millisecond from one counter reservation (n from 0 to 67108864)';
+    'n strictly increasing v7 UUIDs of the clock, placed 512 at a time as they are read (n from 0 to 67108864)';
 CREATE FUNCTION uuid7_series(n bigint, ts timestamptz) RETURNS SETOF uuid
     AS 'MODULE_PATHNAME', 'corvane_uuid7_series_at' LANGUAGE C VOLATILE STRICT PARALLEL SAFE ROWS 1000;
 COMMENT ON FUNCTION uuid7_series(bigint, timestamptz) IS
-    'n strictly increasing v7 UUIDs of the millisecond of ts from one counter reservation';
+    'n strictly increasing v7 UUIDs, every one of the millisecond of ts (n from 0 to 67108864)';
 
 -- Functions of their arguments alone: IMMUTABLE, so usable in indexes and generated
 -- columns; STRICT, so NULL in gives NULL out.

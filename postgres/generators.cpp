@@ -13,7 +13,7 @@ using namespace corvane::pg;
 
 namespace {
 
-// The first value of a reserved run.
+// The first value of a placed run.
 Datum mint_v7(const char* function, const V7Run& run) {
     std::uint8_t u[16];
     if (!mint_v7_run(run, 0, 1, u).ok()) random_source_failed(function);
@@ -26,22 +26,49 @@ Datum mint_v6(const char* function, std::uint64_t millis) {
     return uuid_datum(u);
 }
 
-}  // namespace
-
-// uuid7(): the clock's millisecond, in line after every value handed out before.
-CORVANE_PG_FUNCTION(corvane_uuid7_now) {
-    V7Run run;
-    reserve_v7("uuid7", clock_millis("uuid7"), 1, &run);
-    return mint_v7("uuid7", run);
+bool all_ascii(const char* chars, std::size_t len) {
+    for (std::size_t i = 0; i < len; ++i)
+        if (static_cast<unsigned char>(chars[i]) >= 0x80) return false;
+    return true;
 }
 
-// uuid7(ts): the millisecond of ts, with the next counter value.
+// The name's characters as UTF-8: an ASCII name as it is, whatever the server's encoding
+// (every one keeps ASCII as it is); any other through the server's conversion, whose
+// failure (no conversion to UTF-8, as for MULE_INTERNAL, or bytes that are no UTF-8 in a
+// SQL_ASCII database) is raised as uuid5's own. *utf8_len is the converted length.
+const char* name_as_utf8(const char* chars, int len, std::size_t* utf8_len) {
+    *utf8_len = static_cast<std::size_t>(len);
+    if (all_ascii(chars, *utf8_len)) return chars;
+    const MemoryContext caller = CurrentMemoryContext;
+    const char* volatile utf8 = nullptr;
+    PG_TRY();
+    { utf8 = pg_server_to_any(chars, len, PG_UTF8); }
+    PG_CATCH();
+    {
+        MemoryContextSwitchTo(caller);
+        const ErrorData* failure = CopyErrorData();
+        FlushErrorState();
+        ereport(ERROR, (errcode(failure->sqlerrcode),
+                        errmsg("uuid5: name cannot be read as UTF-8 in this database's encoding, %s",
+                               GetDatabaseEncodingName()),
+                        errdetail("%s", failure->message),
+                        errhint("Pass the name's UTF-8 bytes as bytea: uuid5(namespace, name bytea).")));
+    }
+    PG_END_TRY();
+    // A converted copy ends in a NUL, and text holds none of its own.
+    if (utf8 != chars) *utf8_len = strlen(utf8);
+    return utf8;
+}
+
+}  // namespace
+
+// uuid7(): the clock's millisecond, in line after every value of the clock handed out before.
+CORVANE_PG_FUNCTION(corvane_uuid7_now) { return mint_v7("uuid7", place_clock_values("uuid7", 1)); }
+
+// uuid7(ts): the millisecond of ts, with the next counter value of the caller's times.
 CORVANE_PG_FUNCTION(corvane_uuid7_at) {
     const std::uint64_t millis = millis_argument("uuid7", PG_GETARG_TIMESTAMPTZ(0), kV7TimeLimit - 1);
-    V7Run run;
-    reserve_v7("uuid7", 0, 1, &run);
-    run.unix_millis = millis;
-    return mint_v7("uuid7", run);
+    return mint_v7("uuid7", place_given_values(millis, 1));
 }
 
 CORVANE_PG_FUNCTION(corvane_uuid6_now) { return mint_v6("uuid6", clock_millis("uuid6")); }
@@ -62,11 +89,8 @@ CORVANE_PG_FUNCTION(corvane_uuid4) {
 CORVANE_PG_FUNCTION(corvane_uuid5_text) {
     const pg_uuid_t* ns = PG_GETARG_UUID_P(0);
     const text* name = PG_GETARG_TEXT_PP(1);
-    const char* chars = VARDATA_ANY(name);
-    const int len = static_cast<int>(VARSIZE_ANY_EXHDR(name));
-    const char* utf8 = pg_server_to_any(chars, len, PG_UTF8);
-    // A converted copy ends in a NUL, and text holds none of its own.
-    const std::size_t utf8_len = utf8 == chars ? static_cast<std::size_t>(len) : strlen(utf8);
+    std::size_t utf8_len;
+    const char* utf8 = name_as_utf8(VARDATA_ANY(name), static_cast<int>(VARSIZE_ANY_EXHDR(name)), &utf8_len);
     std::uint8_t u[16];
     new_v5(ns->data, reinterpret_cast<const std::uint8_t*>(utf8), utf8_len, u);
     return uuid_datum(u);

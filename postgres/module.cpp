@@ -12,8 +12,8 @@ PG_MODULE_MAGIC_EXT(.name = "corvane", .version = CORVANE_PG_VERSION);
 PG_MODULE_MAGIC;
 #endif
 
-// Preloaded (shared_preload_libraries), it asks for the shared v7 position; otherwise
+// Preloaded (shared_preload_libraries), it asks for the shared v7 state; otherwise
 // there is nothing to set up.
 PGDLLEXPORT void _PG_init(void);
-void _PG_init(void) { corvane::pg::request_shared_position(); }
+void _PG_init(void) { corvane::pg::request_shared_state(); }
 }

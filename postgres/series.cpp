@@ -1,7 +1,11 @@
-// uuid7_series(n [, ts]): n v7 values, strictly increasing, whose counter values are all
-// reserved in one step, as the core's batches reserve them, then minted a chunk at a time
-// into a fixed buffer, so that a million rows cost neither a million reservations nor a
-// 16 MB buffer.
+// uuid7_series(n [, ts]): n v7 values, strictly increasing, minted a chunk at a time into a
+// fixed buffer as the rows are handed out, so that a million rows cost neither a million
+// placements nor a 16 MB buffer.
+//
+// Of the clock, each chunk is placed when its first row is asked for, after the last value
+// of the clock handed out then: a series read in part has moved the clock's position only
+// by the chunks it minted, and values minted elsewhere meanwhile may fall between its
+// chunks. At a time given, all n values are placed at the start, in that millisecond.
 #include <cstdint>
 
 #include "core/batch.hpp"
@@ -20,7 +24,8 @@ constexpr char kName[] = "uuid7_series";
 constexpr std::uint32_t kChunk = 512;
 
 struct Series {
-    V7Run run;
+    bool of_clock;
+    V7Run run;                  // of the current chunk (of the clock) or of the whole series
     std::uint32_t chunk_start;  // index of the first value in `values`
     std::uint8_t values[kChunk * 16];
 };
@@ -32,25 +37,15 @@ std::uint32_t count_argument(std::int64_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
-// Reserves the series' values on the first call; given_millis is null for the clock's time.
+// Sets the series up on the first call; given_millis is null for the clock's time.
 void start(FunctionCallInfo fcinfo, const std::uint64_t* given_millis) {
     FuncCallContext* call = SRF_FIRSTCALL_INIT();
     const std::uint32_t count = count_argument(PG_GETARG_INT64(0));
     call->max_calls = count;
     if (count == 0) return;
-    V7Run run;
-    if (given_millis == nullptr) {
-        reserve_v7(kName, clock_millis(kName), count, &run);
-    } else {
-        reserve_v7(kName, 0, count, &run);
-        run.unix_millis = *given_millis;
-        // The values after the counter's wrap go to the next millisecond, which the last one lacks.
-        if (run.room < count && *given_millis == kV7TimeLimit - 1)
-            ereport(ERROR, (errcode(ERRCODE_DATETIME_FIELD_OVERFLOW),
-                            errmsg("%s: the values would need a millisecond past the v7 range", kName)));
-    }
     auto* series = static_cast<Series*>(MemoryContextAlloc(call->multi_call_memory_ctx, sizeof(Series)));
-    series->run = run;
+    series->of_clock = given_millis == nullptr;
+    if (!series->of_clock) series->run = place_given_values(*given_millis, count);
     series->chunk_start = 0;
     call->user_fctx = series;
 }
@@ -62,8 +57,11 @@ Datum next(FunctionCallInfo fcinfo) {
     const auto index = static_cast<std::uint32_t>(call->call_cntr);
     if (index == 0 || index - series->chunk_start == kChunk) {
         const std::uint32_t left = static_cast<std::uint32_t>(call->max_calls) - index;
-        if (!mint_v7_run(series->run, index, left < kChunk ? left : kChunk, series->values).ok())
-            random_source_failed(kName);
+        const std::uint32_t chunk = left < kChunk ? left : kChunk;
+        // A chunk of the clock is a run of its own; one at a given time is a piece of the whole.
+        const std::uint32_t start = series->of_clock ? 0 : index;
+        if (series->of_clock) series->run = place_clock_values(kName, chunk);
+        if (!mint_v7_run(series->run, start, chunk, series->values).ok()) random_source_failed(kName);
         series->chunk_start = index;
     }
     SRF_RETURN_NEXT(call, uuid_datum(series->values + 16 * (index - series->chunk_start)));

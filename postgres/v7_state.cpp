@@ -1,24 +1,30 @@
-// The position of the last v7 value handed out. Preloaded, it lives in the server's shared
-// memory, made by the postmaster before any backend starts, and a spinlock guards the few
-// instructions that move it: every backend then hands out values after any value already
-// returned in any session. Nothing is saved: a restart starts again from the clock.
-// Without preloading, each backend keeps its own, and the order holds within it.
+// The state of the v7 placing rule: the last value of the clock placed, and the counter of
+// the values minted at a caller's time. Preloaded, it lives in the server's shared memory,
+// made by the postmaster before any backend starts, and a spinlock guards the few
+// instructions that move it: every backend then hands out clock values after any value of
+// the clock already returned in any session. Nothing is saved: a restart starts again from
+// the clock. Without preloading, each backend keeps its own, and the order holds within it.
 #include "v7_state.hpp"
 
-#include "core/entropy.hpp"
+#include "core/sequence.hpp"
 #include "pg.hpp"
-#include "v7_order.hpp"
+#include "values.hpp"
 
 namespace corvane::pg {
 namespace {
 
-struct SharedPosition {
-    slock_t lock;
-    V7Position last;
+struct V7State {
+    V7Position clock;
+    std::uint32_t given;
 };
 
-SharedPosition* shared = nullptr;
-V7Position local{0, 0};
+struct SharedState {
+    slock_t lock;
+    V7State state;
+};
+
+SharedState* shared = nullptr;
+V7State local;
 bool local_ready = false;
 
 shmem_startup_hook_type previous_startup = nullptr;
@@ -26,15 +32,10 @@ shmem_startup_hook_type previous_startup = nullptr;
 shmem_request_hook_type previous_request = nullptr;
 #endif
 
-// Where the counter starts: a random 0..511, as the core's counter is seeded, so that the
-// first value's field lies from 1 to 512; 0 when the random source fails.
-V7Position first_position() noexcept {
-    std::uint8_t b[2];
-    if (fill_random(b, sizeof b) != 0) return {0, 0};
-    return {0, (static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8) & 0x1FF};
-}
+// Each counter starts at a random 0..511, so that its first value's field lies from 1 to 512.
+V7State seeded_state() noexcept { return {{0, random_v7_seed()}, random_v7_seed()}; }
 
-void ask_for_memory() { RequestAddinShmemSpace(MAXALIGN(sizeof(SharedPosition))); }
+void ask_for_memory() { RequestAddinShmemSpace(MAXALIGN(sizeof(SharedState))); }
 
 #if PG_VERSION_NUM >= 150000
 void on_shmem_request() {
@@ -47,17 +48,25 @@ void on_shmem_startup() {
     if (previous_startup != nullptr) previous_startup();
     LWLockAcquire(AddinShmemInitLock, LW_EXCLUSIVE);
     bool found = false;
-    shared = static_cast<SharedPosition*>(ShmemInitStruct("corvane v7 position", sizeof(SharedPosition), &found));
+    shared = static_cast<SharedState*>(ShmemInitStruct("corvane v7 state", sizeof(SharedState), &found));
     if (!found) {
         SpinLockInit(&shared->lock);
-        shared->last = first_position();
+        shared->state = seeded_state();
     }
     LWLockRelease(AddinShmemInitLock);
 }
 
+V7State& backend_state() {
+    if (!local_ready) {
+        local = seeded_state();
+        local_ready = true;
+    }
+    return local;
+}
+
 }  // namespace
 
-void request_shared_position() {
+void request_shared_state() {
     if (!process_shared_preload_libraries_in_progress) return;
 #if PG_VERSION_NUM >= 150000
     previous_request = shmem_request_hook;
@@ -69,24 +78,29 @@ void request_shared_position() {
     shmem_startup_hook = on_shmem_startup;
 }
 
-bool shared_position() noexcept { return shared != nullptr; }
-
-void reserve_v7(const char* function, std::uint64_t now, std::uint32_t count, V7Run* run) {
-    bool reserved;
+V7Run place_clock_values(const char* function, std::uint32_t count) {
+    const std::uint64_t now = clock_millis(function);
+    V7Run run;
+    bool placed;
     if (shared != nullptr) {
         SpinLockAcquire(&shared->lock);
-        reserved = next_v7_run(&shared->last, now, count, run);
+        placed = place_v7_after(&shared->state.clock, now, count, &run);
         SpinLockRelease(&shared->lock);
     } else {
-        if (!local_ready) {
-            local = first_position();
-            local_ready = true;
-        }
-        reserved = next_v7_run(&local, now, count, run);
+        placed = place_v7_after(&backend_state().clock, now, count, &run);
     }
-    if (!reserved)
+    if (!placed)
         ereport(ERROR, (errcode(ERRCODE_DATETIME_FIELD_OVERFLOW),
-                        errmsg("%s: the values would need a millisecond past the v7 range", function)));
+                        errmsg("%s: the clock's values would need a millisecond past the v7 range", function)));
+    return run;
+}
+
+V7Run place_given_values(std::uint64_t unix_millis, std::uint32_t count) {
+    if (shared == nullptr) return place_v7_within(&backend_state().given, unix_millis, count);
+    SpinLockAcquire(&shared->lock);
+    const V7Run run = place_v7_within(&shared->state.given, unix_millis, count);
+    SpinLockRelease(&shared->lock);
+    return run;
 }
 
 }  // namespace corvane::pg

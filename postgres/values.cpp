@@ -20,9 +20,10 @@ const char* highest_text(std::uint64_t max_millis) {
 
 std::uint64_t millis_argument(const char* function, TimestampTz ts, std::uint64_t max_millis) {
     // Rounded down, before the epoch too, so that no sum leaves 64 bits near the type's end.
+    // '-infinity' and 'infinity' are the type's two ends, far outside every range here.
     const std::int64_t since_2000 = ts / 1000 - (ts % 1000 < 0 ? 1 : 0);
     const std::int64_t millis = since_2000 + kPostgresEpochMillis;
-    if (TIMESTAMP_NOT_FINITE(ts) || millis < 0 || static_cast<std::uint64_t>(millis) > max_millis)
+    if (millis < 0 || static_cast<std::uint64_t>(millis) > max_millis)
         ereport(ERROR, (errcode(ERRCODE_DATETIME_FIELD_OVERFLOW),
                         errmsg("%s: ts must lie from 1970-01-01 00:00:00+00 to %s, not %s", function,
                                highest_text(max_millis), timestamptz_to_str(ts))));

@@ -9,7 +9,7 @@
 namespace corvane::pg {
 
 // Unix milliseconds of a timestamptz argument, rounded down to its millisecond: 22008
-// (datetime_field_overflow) for infinity and for a time before 1970 or past max_millis.
+// (datetime_field_overflow) for a time before 1970 or past max_millis, infinity included.
 std::uint64_t millis_argument(const char* function, TimestampTz ts, std::uint64_t max_millis);
 
 // The wall clock's Unix milliseconds, for a generator called without a time.

@@ -1,4 +1,4 @@
-"""Builds and tests every row of tests/targets.toml through one pipeline: the row's set-up
+"""Builds and tests every row of scripts/rows.toml through one pipeline: the row's set-up
 (scripts/platforms.py), `cmake --workflow --preset`, the wheel, one check of the exports of
 every binary it ships, the install into each of the row's interpreters, and the Python suite.
 
@@ -7,6 +7,9 @@ every binary it ships, the install into each of the row's interpreters, and the 
                                          (build/logs/<row>.log, shown when it ends) and time
                                          limit; every group is stopped on every path
     python scripts/pipeline.py ROW...    the rows named, one after another, on the terminal
+    python scripts/pipeline.py --newest-source-python
+                                         the python (with the test tools) of the newest
+                                         CPython the rows build from source, built once
 """
 
 import glob
@@ -23,11 +26,9 @@ import time
 import types
 import zipfile
 
+import check_exports
 import platforms
 import rows
-
-sys.path.insert(0, os.path.join(platforms.ROOT, "tests", "abi"))
-import check_exports  # noqa: E402
 
 ROOT = platforms.ROOT
 ROWS = rows.load(platforms.SETUPS)
@@ -69,7 +70,7 @@ def build_wheel(name, row, setup, interpreters, folder):
     set-up's settings, in the host's CMake and scikit-build-core (an isolated build would
     fetch tools of the target) or in the row's interpreter where its ABI is its own."""
     shutil.rmtree(folder, ignore_errors=True)
-    raw = os.path.join(ROOT, "build", "targets", name, "dist-raw")
+    raw = os.path.join(rows.folder(name), "dist-raw")
     shutil.rmtree(raw, ignore_errors=True)
     builder = interpreters[0].builder if row.get("builds_wheel") else platforms.HOST_PYTHON
     if row.get("sdist"):
@@ -79,18 +80,18 @@ def build_wheel(name, row, setup, interpreters, folder):
         env = dict(os.environ, _PYTHON_HOST_PLATFORM=setup.host_platform) if setup.host_platform else None
         settings = [f"--config-settings={setting}" for setting in setup.wheel_settings]
         platforms.run("{} -m pip wheel -q --no-deps --no-build-isolation -w {} {} --config-settings=build-dir={} {}",
-                      builder, raw, ROOT, os.path.join(ROOT, "build", "targets", name, "wheel-build"), settings,
+                      builder, raw, ROOT, os.path.join(rows.folder(name), "wheel-build"), settings,
                       env=env)  # fmt: skip
     built = glob.glob(f"{raw}/corvane-*.whl")
     if len(built) != 1:
         raise SystemExit(f"{raw} holds no single wheel: {os.listdir(raw)}")
     os.makedirs(folder)
-    if row["wheel"].startswith("manylinux"):
+    finish = rows.wheel_finish(row)
+    if finish == "manylinux":
         # "auto" takes the most widely installable policy the wheel satisfies.
         platforms.run("auditwheel repair --plat auto --wheel-dir {} {}", folder, built[0])
-    elif row["wheel"].startswith("musllinux"):
-        # auditwheel cannot repair a musl wheel on a glibc host: the export check (musl's
-        # libc the only library needed) checks what it would, and the tag is set here.
+    elif finish == "musllinux":
+        # The export check (musl's libc the only library needed) checks what auditwheel would.
         platforms.run("{} -m wheel tags --remove --platform-tag {} {}", platforms.HOST_PYTHON, row["wheel"], built[0])
         shutil.move(glob.glob(f"{raw}/corvane-*.whl")[0], folder)
     else:
@@ -104,7 +105,7 @@ def build_wheel(name, row, setup, interpreters, folder):
     wheel = wheels[0]
     if "-abi3-" in wheel:
         platforms.run("abi3audit --strict --summary {}", wheel)
-    if row["wheel"].startswith("manylinux"):
+    if finish == "manylinux":
         report = platforms.output("auditwheel show {}", wheel)
         print(report)
         if 'consistent with the following platform tag: "manylinux_' not in " ".join(report.split()):
@@ -115,7 +116,7 @@ def build_wheel(name, row, setup, interpreters, folder):
 def wheel_of(name):
     """The wheel another row built, for a row that installs it."""
     row = ROWS[name]
-    wheels = glob.glob(os.path.join(ROOT, "build", "targets", name, "dist", f"corvane-*{row['wheel']}*.whl"))
+    wheels = glob.glob(os.path.join(rows.folder(name), "dist", f"corvane-*{row['wheel']}*.whl"))
     if len(wheels) != 1:
         raise SystemExit(f"row {name} has built no single {row['wheel']} wheel: run that row first")
     return wheels[0]
@@ -146,7 +147,7 @@ def shipped_binaries(name, row, wheel):
         built = binaries_of_kinds(glob.glob(f"{build}/*/*"))
         binaries += [path for path, kind in built.items() if kind.name == "library" or "wheel" not in row]
     if wheel and "wheel" in row:
-        unpacked = os.path.join(ROOT, "build", "targets", name, "wheel-files")
+        unpacked = os.path.join(rows.folder(name), "wheel-files")
         shutil.rmtree(unpacked, ignore_errors=True)
         with zipfile.ZipFile(wheel) as archive:
             archive.extractall(unpacked)
@@ -165,8 +166,7 @@ def sqlite_file_name(row):
     spec = importlib.util.spec_from_file_location("sqlite_names", os.path.join(ROOT, "python", "corvane", "sqlite.py"))
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
-    platform = "win32" if row.get("preset") == "windows" else "darwin" if "macos" in row.get("preset", "") else "linux"
-    return module._FILE_NAMES[platform]
+    return module._FILE_NAMES[rows.platform(row)]
 
 
 def check_sqlite_file(row, binaries):
@@ -190,29 +190,31 @@ def interposer(row):
 def run_row(name):
     """Every step of one row, in this process; the row's set-up is stopped on every path."""
     row = ROWS[name]
-    target = types.SimpleNamespace(dir=os.path.join(ROOT, "build", "targets", name), row=row)
-    os.makedirs(target.dir, exist_ok=True)
+    place = types.SimpleNamespace(
+        row=row, dir=rows.folder(name), setup=rows.setup_folder(row) if "preset" in row else ""
+    )
+    os.makedirs(place.dir, exist_ok=True)
     setup = platforms.Setup()
     try:
         if "setup" in row:
             step(name, f"set-up ({row['setup']})")
-            setup = platforms.SETUPS[row["setup"]](target)
-        interpreters = platforms.interpreters(row, target, setup)
-        env = dict(os.environ, **setup.env, CORVANE_TARGET=name)
+            setup = platforms.SETUPS[row["setup"]](place)
+        interpreters = platforms.interpreters(row, place, setup)
+        env = dict(os.environ, **setup.env, CORVANE_ROW=name)
         if "preset" in row:
             step(name, f"cmake --workflow --preset {row['preset']}")
             platforms.run("cmake --workflow --preset {}", row["preset"], env=env, cwd=ROOT)
         wheel = None
         if "wheel" in row:
             step(name, "wheel")
-            wheel = build_wheel(name, row, setup, interpreters, os.path.join(target.dir, "dist"))
+            wheel = build_wheel(name, row, setup, interpreters, os.path.join(place.dir, "dist"))
         elif "wheel_from" in row:
             wheel = wheel_of(row["wheel_from"])
         binaries = shipped_binaries(name, row, wheel)
         if binaries:
             step(name, "exports of every shipped binary")
             needed = [f"--needed={library}" for library in row.get("needed", [])]
-            platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/tests/abi/check_exports.py", needed, binaries)
+            platforms.run("{} {} {} {}", sys.executable, f"{ROOT}/scripts/check_exports.py", needed, binaries)
         check_sqlite_file(row, binaries)
         injector = interposer(row)
         suite_env = dict(env, CORVANE_INTERPOSE=injector) if injector else env
@@ -304,6 +306,15 @@ def run_all(names):
     return all(results.get(name) == "passed" for name in names)
 
 
+def newest_source_python():
+    """The python of the newest CPython the rows build from source (in its plain form: with
+    the interpreter lock, on glibc), with the test tools, made once and cached: the harness's
+    own helpers run there too, where tarfile has its data filter."""
+    specs = [spec for row in ROWS.values() for spec in row.get("interpreters", []) if spec["kind"] == "source"]
+    newest = max((spec["python"] for spec in specs), key=lambda version: tuple(map(int, version.split("."))))
+    return platforms.source_interpreter(None, {"kind": "source", "python": newest}).builder
+
+
 def main():
     # The rows' commands start with SIGINT and SIGQUIT at their defaults, however this was
     # started (a shell without job control starts background commands with them ignored):
@@ -312,12 +323,18 @@ def main():
     signal.signal(signal.SIGQUIT, signal.SIG_DFL)
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     arguments = sys.argv[1:]
+    if arguments == ["--newest-source-python"]:
+        # What the build prints goes where errors go; the path alone to the caller.
+        answer = os.fdopen(os.dup(sys.stdout.fileno()), "w")
+        os.dup2(sys.stderr.fileno(), sys.stdout.fileno())
+        print(newest_source_python(), file=answer)
+        return
     if arguments[:1] == ["--row"]:
         run_row(arguments[1])
         return
     unknown = [name for name in arguments if name not in ROWS]
     if unknown:
-        sys.exit(f"no such rows: {unknown}; tests/targets.toml has {list(ROWS)}")
+        sys.exit(f"no such rows: {unknown}; scripts/rows.toml has {list(ROWS)}")
     if arguments:
         for name in arguments:
             run_row(name)

@@ -3,7 +3,7 @@
 # The library itself needs nothing beyond the toolchain. Libraries the toolchain lacks
 # (GoogleTest, OpenSSL, libuuid and CPython's headers for the tests and the module) are
 # found in CORVANE_AARCH64_SYSROOT, a folder of Debian arm64 packages unpacked with
-# dpkg-deb -x, as the aarch64 row of tests/targets.toml prepares it (scripts/platforms.py).
+# dpkg-deb -x, as the aarch64 row of scripts/rows.toml prepares it (scripts/platforms.py).
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_LIBRARY_ARCHITECTURE aarch64-linux-gnu)

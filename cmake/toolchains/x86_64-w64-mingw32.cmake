@@ -3,7 +3,7 @@
 # The POSIX-threads flavour of the compiler, whose C++ runtime has std::thread. Libraries
 # the toolchain lacks (GoogleTest for the tests, CPython's import library and headers for
 # the module) are given with CMAKE_FIND_ROOT_PATH and Python_* variables, as
-# the windows row of tests/targets.toml does (scripts/platforms.py).
+# the windows row of scripts/rows.toml does (scripts/platforms.py).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR AMD64)
 

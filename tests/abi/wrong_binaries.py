@@ -1,4 +1,4 @@
-"""Hands check_exports.py a table of deliberately wrong binaries, and the right ones:
+"""Hands scripts/check_exports.py a table of deliberately wrong binaries, and the right ones:
     python tests/abi/wrong_binaries.py --cc CC --work FOLDER [REAL_BINARY]...
 
 Each row links a small fixture (a C file defining the C library's exports) with the
@@ -22,10 +22,9 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-CHECKER = os.path.join(HERE, "check_exports.py")
-sys.path.insert(0, HERE)
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+CHECKER = os.path.join(ROOT, "scripts", "check_exports.py")
+sys.path.insert(0, os.path.dirname(CHECKER))
 import check_exports  # noqa: E402
 
 LIBRARY = next(kind for kind in check_exports.kinds() if kind.name == "library").exports

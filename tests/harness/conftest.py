@@ -1,5 +1,6 @@
-"""The harness's own helpers (scripts/) under test, in the interpreter the test command
-runs them with: Debian's own python3, through .venv."""
+"""The harness's own helpers (scripts/) under test, in the interpreters the test command runs
+them with: Debian's own python3, through .venv, which runs every row's set-up, and the newest
+CPython the rows build from source, whose tarfile has the data filter."""
 
 import os
 import sys

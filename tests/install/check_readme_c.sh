@@ -5,7 +5,7 @@
 # another prefix, which must run through its run path alone. Each run prints a v7 value
 # minted now.
 # With --windows, PREFIX holds corvane built for Windows, and the Windows block is built
-# (docs/c-api.md) with MinGW-w64 and run under wine (WINE_RUN names the launcher, tests/cross/wine_run.sh).
+# (docs/c-api.md) with MinGW-w64 and run under wine (WINE_RUN names the launcher, scripts/cross/wine_run.sh).
 #   check_readme_c.sh PREFIX
 #   check_readme_c.sh --windows PREFIX
 set -euo pipefail

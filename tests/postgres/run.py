@@ -9,7 +9,7 @@ server without and one with shared_preload_libraries = 'corvane', then the Pytho
 `make install` writes where that pg_config says, so the server's folders must be writable
 (root for Debian's). The Python tests run in --python, an interpreter with corvane,
 psycopg and pytest installed, or else in build/postgres/venv, made here with this tree's
-package (tests/python/install_package.py) beside the tools of the interpreter running this.
+package (scripts/install_package.py) beside the tools of the interpreter running this.
 """
 
 import argparse
@@ -25,18 +25,27 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "python"))
 from support import pgserver  # noqa: E402
 
 PRELOADED = {"shared_preload_libraries": "corvane"}
+TENANT = "tenant"
 
 
 def step(text):
     print(f"\n== postgres: {text}", flush=True)
 
 
-def regress(build, pg_config, bindir, settings, name):
-    """The pg_regress suites against a fresh server with these settings; True when they pass."""
+def regress(build, pg_config, bindir, settings, name, user=pgserver.SUPERUSER):
+    """The pg_regress suites against a fresh server with these settings, as `user` (made a
+    role that may create its own databases and nothing more, unless it is the superuser);
+    True when they pass."""
     output = os.path.join(build, f"regress-{name}")
     with pgserver.Server(bindir, settings) as server:
         env = dict(pgserver.server_environment(), PGHOST=server.folder, PGPORT=str(pgserver.PORT),
                    PGUSER=pgserver.SUPERUSER, EXTRA_REGRESS_OPTS=f"--outputdir={output}")  # fmt: skip
+        if user != pgserver.SUPERUSER:
+            # pg_regress sets lc_messages for the database it makes, which a role may do when granted.
+            grant = f"CREATE ROLE {user} LOGIN CREATEDB; GRANT SET ON PARAMETER lc_messages TO {user};"
+            psql = [os.path.join(bindir, "psql"), "-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", "postgres", "-c", grant]
+            subprocess.run(psql, env=env, check=True)
+            env["PGUSER"] = user
         passed = servers.make(build, pg_config, "installcheck", env=env)
     if not passed:
         diffs = os.path.join(output, "regression.diffs")
@@ -50,7 +59,7 @@ def python_tests(args):
     python = args.python
     if not python:
         venv = os.path.join(ROOT, "build", "postgres", "venv")
-        subprocess.run([sys.executable, os.path.join(ROOT, "tests", "python", "install_package.py"), "--venv", venv,
+        subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "install_package.py"), "--venv", venv,
                         "--source", ROOT, "--build-dir", os.path.join(ROOT, "build", "postgres", "package"),
                         "--build-type", "Release"], check=True)  # fmt: skip
         python = os.path.join(venv, "bin", "python")
@@ -75,14 +84,14 @@ def main():
     step("exports of the extension")
     checker = [
         sys.executable,
-        os.path.join(ROOT, "tests", "abi", "check_exports.py"),
+        os.path.join(ROOT, "scripts", "check_exports.py"),
         os.path.join(build, "corvane.so"),
     ]
     results["exports"] = subprocess.run(checker).returncode == 0
     step("pg_regress, not preloaded")
     results["pg_regress"] = regress(build, args.pg_config, bindir, {}, "plain")
-    step("pg_regress, preloaded")
-    results["pg_regress preloaded"] = regress(build, args.pg_config, bindir, PRELOADED, "preloaded")
+    step("pg_regress, preloaded, as a role that owns its database and is no superuser")
+    results["pg_regress preloaded"] = regress(build, args.pg_config, bindir, PRELOADED, "preloaded", TENANT)
     step("Python tests")
     results["Python tests"] = python_tests(args)
 

@@ -2,16 +2,12 @@
 another value has been returned, in any session, sorts after it; without preloading, only
 the values of one backend keep their order."""
 
-import os
-import subprocess
 import threading
 import time
 
 import psycopg
 import pytest
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
+from sessions import in_sessions
 
 SESSIONS = 6
 CALLS = 1500
@@ -21,29 +17,16 @@ def mint_concurrently(conninfo, sessions, calls, query="SELECT uuid7()"):
     """Each session mints `calls` values one statement at a time, all sessions at once;
     every value comes with the client's clock before the call was sent and after it came
     back."""
-    records, errors = [], []
-    barrier = threading.Barrier(sessions)
 
-    def session():
-        try:
-            with psycopg.connect(conninfo, autocommit=True) as connection:
-                mine = []
-                barrier.wait()
-                for _ in range(calls):
-                    sent = time.perf_counter_ns()
-                    (value,) = connection.execute(query).fetchone()
-                    mine.append((sent, time.perf_counter_ns(), value))
-                records.extend(mine)
-        except BaseException as error:  # reported by the test, not lost in the thread
-            errors.append(error)
+    def mint(connection):
+        mine = []
+        for _ in range(calls):
+            sent = time.perf_counter_ns()
+            (value,) = connection.execute(query).fetchone()
+            mine.append((sent, time.perf_counter_ns(), value))
+        return mine
 
-    threads = [threading.Thread(target=session) for _ in range(sessions)]
-    for thread in threads:
-        thread.start()
-    for thread in threads:
-        thread.join()
-    assert not errors, errors
-    return records
+    return [record for mine in in_sessions(conninfo, sessions, mint) for record in mine]
 
 
 def out_of_order(records):
@@ -140,13 +123,3 @@ def test_the_shared_position_survives_sessions_and_parallel_workers(preloaded_se
         after = connection.execute("SELECT uuid7()::text").fetchone()[0]
     assert "Parallel" in plan
     assert before < lowest <= highest < after
-
-
-def test_the_position_logic_keeps_order_when_the_clock_steps_back_and_the_counter_wraps(tmp_path):
-    # The arithmetic that places each run (postgres/v7_order.hpp), checked where a server
-    # cannot go: a clock that steps back, a counter field that wraps, the end of the range.
-    program = tmp_path / "v7_order_test"
-    subprocess.run(["c++", "-std=c++20", "-O1", "-Wall", "-Wextra", "-Werror", f"-I{ROOT}",
-                    os.path.join(HERE, "v7_order_test.cpp"), "-o", str(program)], check=True)  # fmt: skip
-    done = subprocess.run([str(program)], capture_output=True, text=True)
-    assert done.returncode == 0, done.stdout + done.stderr

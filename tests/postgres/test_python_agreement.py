@@ -2,15 +2,18 @@
 reads alike, and both convert it to the same bytes."""
 
 import datetime
+import os
+import re
 import uuid
 
 import pytest
 
 import corvane
-from support.facts import GREGORIAN_EPOCH_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
+from support.facts import COUNTER_SPACE, GREGORIAN_EPOCH_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
 
 MS = 1_700_000_000_123
 NAMES = ["example.com", "", "ü and 日本", "a" * 300]
+SHARED_PSQL = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sql", "shared.psql")
 
 
 def one(pg, query, *params):
@@ -77,3 +80,23 @@ def test_a_v6_before_1970_reads_its_true_time(pg):
     gregorian_epoch = datetime.datetime(1582, 10, 15, tzinfo=datetime.timezone.utc)
     assert one(pg, "SELECT uuid_timestamp(%s)", value) == gregorian_epoch
     assert one(pg, "SELECT uuid_unix_ms(%s)", value) == GREGORIAN_EPOCH_MILLIS
+
+
+def test_the_limits_pg_regress_names_are_the_known_answers(pg):
+    # sql/shared.psql writes each limit once, as the server reads it; the server reads
+    # them back into the milliseconds of the known answers.
+    with open(SHARED_PSQL, encoding="utf-8") as text:
+        limits = dict(re.findall(r"^\\set (\w+) '?([^'\n]*)'?$", text.read(), re.M))
+    millis = {
+        name: one(pg, "SELECT (extract(epoch FROM %s::timestamptz) * 1000)::bigint", limits[name])
+        for name in ("v7_first", "v7_last", "v7_past", "v6_last", "v6_past", "before_1970")
+    }
+    assert millis == {
+        "v7_first": 0,
+        "v7_last": V7_MAX_MILLIS,
+        "v7_past": V7_MAX_MILLIS + 1,
+        "v6_last": V6_MAX_MILLIS,
+        "v6_past": V6_MAX_MILLIS + 1,
+        "before_1970": -1,
+    }
+    assert int(limits["counter_space"]) == COUNTER_SPACE

@@ -15,11 +15,11 @@ from corvane import _native
 from support import pgserver
 from support.cexports import c_exports
 from support.integration import integration_import, require
+from support.row import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as ROW
 from support.sqlite_connections import sqlite3
 from support.subprocesses import run_function
-from support.target import HYPOTHESIS_PROFILE, LEAVE_OUT, NAME as TARGET
 
-# Under qemu and wine an example costs many times more: the rows of those targets name the
+# Under qemu and wine an example costs many times more: the rows of those platforms name the
 # profile "emulated", and the property tests try a fifth of their examples.
 settings.register_profile("emulated", max_examples=20)
 settings.load_profile(HYPOTHESIS_PROFILE)
@@ -61,7 +61,7 @@ def pytest_collection_modifyitems(config, items):
     }
     for item in items:
         for name in LEAVE_OUT.intersection(marker.name for marker in item.iter_markers()):
-            item.add_marker(pytest.mark.skip(reason=f"left out on {TARGET} (tests/targets.toml): {reasons[name]}"))
+            item.add_marker(pytest.mark.skip(reason=f"left out on {ROW} (scripts/rows.toml): {reasons[name]}"))
         for name, available in RUNS_ONLY_WHERE.items():
             if not available and item.get_closest_marker(name):
                 item.add_marker(pytest.mark.skip(reason=f"{reasons[name]}: not here"))

@@ -1,4 +1,4 @@
-"""A row of tests/targets.toml leaves out the tests carrying its markers, each skipped with
+"""A row of scripts/rows.toml leaves out the tests carrying its markers, each skipped with
 the row's name and the marker's reason: a misread key would run them all without a sound."""
 
 import os
@@ -8,7 +8,7 @@ import sys
 
 import pytest
 
-from support.target import ROWS
+from support.row import ROWS
 
 SUITE = os.path.dirname(os.path.abspath(__file__))
 LEAVING_OUT = {name: row["leave_out"] for name, row in ROWS.items() if row.get("leave_out")}
@@ -23,7 +23,7 @@ def test_a_rows_markers_skip_their_tests_with_its_reason(row, pytestconfig):
     }
     done = subprocess.run(
         [sys.executable, "-m", "pytest", "-q", "-rs", "-p", "no:cacheprovider", "-m", " or ".join(markers), SUITE],
-        env=dict(os.environ, CORVANE_TARGET=row),
+        env=dict(os.environ, CORVANE_ROW=row),
         capture_output=True,
         text=True,
         timeout=600,
@@ -32,4 +32,4 @@ def test_a_rows_markers_skip_their_tests_with_its_reason(row, pytestconfig):
     assert re.fullmatch(r"=* ?\d+ skipped, \d+ deselected in .*", summary), done.stdout[-3000:] + done.stderr
     skipped = [line for line in done.stdout.splitlines() if line.startswith("SKIPPED")]
     for marker in markers:
-        assert any(f"left out on {row} (tests/targets.toml): {reasons[marker]}" in line for line in skipped), marker
+        assert any(f"left out on {row} (scripts/rows.toml): {reasons[marker]}" in line for line in skipped), marker

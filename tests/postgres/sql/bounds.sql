@@ -40,3 +40,9 @@ ALTER TABLE events ADD COLUMN minted_ms bigint GENERATED ALWAYS AS (uuid_unix_ms
 SELECT count(*) FILTER (WHERE minted_ms = (extract(epoch FROM at) * 1000)::bigint) AS matching,
        count(*) AS rows FROM events WHERE at < '2025-01-01';
 DROP TABLE events;
+
+-- A v4 key whose random first 48 bits fall in a range lies inside its bounds (one key in
+-- about 8,900 for each year the range spans); its version keeps it out.
+SELECT id BETWEEN uuid7_min('2024-01-01+00') AND uuid7_max('2024-01-01 23:59:59.999+00') AS inside_the_bounds,
+       uuid_version(id) = 7 AS a_v7_key
+FROM (VALUES ('018cc2a8-0000-4000-8000-000000000000'::uuid)) AS t(id);

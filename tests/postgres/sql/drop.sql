@@ -1,5 +1,8 @@
 -- DROP EXTENSION removes everything CREATE EXTENSION made; it can be made again, in
 -- another schema too, and moved. (The suites before made it.)
+\getenv abs_srcdir PG_ABS_SRCDIR
+\set shared :abs_srcdir '/sql/shared.psql'
+\i :shared
 SELECT count(*) AS functions FROM pg_depend d JOIN pg_extension e ON d.refobjid = e.oid
 WHERE e.extname = 'corvane' AND d.classid = 'pg_proc'::regclass;
 DROP EXTENSION corvane;
@@ -15,7 +18,11 @@ CREATE EXTENSION corvane SCHEMA ids;
 SELECT ids.uuid_version(ids.uuid7()) AS qualified;
 CREATE TABLE keyed (id uuid PRIMARY KEY DEFAULT ids.uuid7(), note text);
 INSERT INTO keyed (note) VALUES ('a'), ('b');
-ALTER EXTENSION corvane SET SCHEMA public;
+-- Only a superuser moves it: a trusted extension's functions belong to the bootstrap
+-- superuser, whoever created it.
+SELECT (pg_temp.failure('ALTER EXTENSION corvane SET SCHEMA public') = 'no error')
+       = (SELECT rolsuper FROM pg_roles WHERE rolname = current_user) AS moved_by_a_superuser_alone;
+SET search_path = public, ids;
 INSERT INTO keyed (note) VALUES ('c');
 SELECT string_agg(note, ' ' ORDER BY id) AS in_key_order, bool_and(uuid_version(id) = 7) AS all_v7 FROM keyed;
 -- A table's default depends on the extension: dropping it alone is refused.

@@ -1,7 +1,8 @@
 -- Every function on known values, NULLs, and the flags each is declared with.
+\getenv abs_srcdir PG_ABS_SRCDIR
+\set shared :abs_srcdir '/sql/shared.psql'
+\i :shared
 CREATE EXTENSION corvane;
-SET TimeZone = 'UTC';
-SET DateStyle = 'ISO, YMD';
 
 SELECT extversion FROM pg_extension WHERE extname = 'corvane';
 
@@ -42,10 +43,14 @@ SELECT bool_and(u < next) AS rising_at_one_ms FROM (
     FROM (SELECT i, uuid7('2024-01-01 00:00:00+00') AS u FROM generate_series(1, 5000) i) s
 ) t WHERE next IS NOT NULL;
 -- The extremes of each range.
-SELECT left(uuid7('1970-01-01 00:00:00+00')::text, 14) AS v7_first,
-       left(uuid7('10889-08-02 05:31:50.655+00')::text, 14) AS v7_last,
-       left(uuid6('1970-01-01 00:00:00+00')::text, 18) AS v6_first,
-       left(uuid6('5236-03-31 21:21:00.684+00')::text, 18) AS v6_last;
+SELECT left(uuid7(:'v7_first')::text, 14) AS v7_first,
+       left(uuid7(:'v7_last')::text, 14) AS v7_last,
+       left(uuid6(:'v7_first')::text, 18) AS v6_first,
+       left(uuid6(:'v6_last')::text, 18) AS v6_last;
+-- Values at a time of their own, however far ahead, leave uuid7() at the clock's time.
+SELECT uuid_unix_ms(uuid7('3000-01-01+00')) AS far_ahead, count(*) AS series_far_ahead
+FROM uuid7_series(1000, '3000-01-01+00');
+SELECT abs(extract(epoch FROM uuid_timestamp(uuid7()) - clock_timestamp())) < 1 AS still_the_clock;
 
 -- uuid5: the namespace's bytes, then the name's (text as UTF-8, bytea as it is).
 SELECT uuid5('6ba7b810-9dad-11d1-80b4-00c04fd430c8', 'example.com') AS dns_example,

@@ -1,6 +1,6 @@
 """How many examples a property test tries: its own number under Hypothesis's default
-profile, scaled down with the "emulated" profile that the targets under an emulator load
-(tests/targets.toml, conftest.py), where each example costs many times more."""
+profile, scaled down with the "emulated" profile that the rows under an emulator load
+(scripts/rows.toml, conftest.py), where each example costs many times more."""
 
 from hypothesis import settings
 

@@ -5,14 +5,14 @@ import importlib
 
 import pytest
 
-from support.target import NAME, REQUIRE_INTEGRATION
+from support.row import NAME, REQUIRE_INTEGRATION
 
 
 def require(reason):
-    """Skips a test whose component is missing; fails it instead on a target whose row says
-    it installed them all (tests/targets.toml)."""
+    """Skips a test whose component is missing; fails it instead on a row that says it
+    installed them all (scripts/rows.toml)."""
     if REQUIRE_INTEGRATION:
-        pytest.fail(f"{reason}, and the target {NAME} installs every integration stack")
+        pytest.fail(f"{reason}, and the row {NAME} installs every integration stack")
     pytest.skip(reason, allow_module_level=True)
 
 

@@ -1,5 +1,5 @@
 """Checks that each shipped binary exports exactly its documented symbols, whatever its format:
-    python tests/abi/check_exports.py [--needed NAME]... FILE...
+    python scripts/check_exports.py [--needed NAME]... FILE...
 
 A file's kind comes from its name, and tests/abi/exports.txt gives each kind's file names
 and exports: the C library (libcorvane.so, corvane.dll, libcorvane.dylib) the C exports;
@@ -24,9 +24,8 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(os.path.dirname(HERE))
-EXPORTS = os.path.join(HERE, "exports.txt")
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+EXPORTS = os.path.join(ROOT, "tests", "abi", "exports.txt")
 
 WINDOWS_SYSTEM_DLLS = {"kernel32.dll", "bcrypt.dll", "msvcrt.dll"}
 # What zig's Mach-O linker adds to every image's export trie: its header and __dso_handle.

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs a Windows program under wine, as CMake's emulator and the Windows test stage use it:
 #   wine_run.sh PROGRAM [ARGS...]
-# The wine prefix is the one the windows row's set-up links into build/targets/windows
-# (scripts/platforms.py keeps it in the cache folder), else wine's own default. wine's notes stay off the output, and the program's
+# The wine prefix is WINEPREFIX where the caller sets one (the pipeline's windows row
+# does), else the one the windows set-up links into build/setup/windows (scripts/platforms.py
+# keeps it in the cache folder), else wine's own default. wine's notes stay off the output, and the program's
 # text-mode line ends (\r\n) become the host's, so that output reads the same as on Linux.
 # Both streams pass through a pipe: CPython under wine 8 cannot write to a regular file.
 set -o pipefail
-prefix=$(dirname "$0")/../../build/targets/windows/wineprefix
-[ ! -d "$prefix" ] || export WINEPREFIX=$prefix
+prefix=$(dirname "$0")/../../build/setup/windows/wineprefix
+[ -n "${WINEPREFIX:-}" ] || [ ! -d "$prefix" ] || export WINEPREFIX=$prefix
 export WINEDEBUG=-all
 # No dialogs offering wine's .NET and HTML engines, which nothing here uses.
 export WINEDLLOVERRIDES="mscoree,mshtml="
