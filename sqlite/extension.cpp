@@ -1,8 +1,11 @@
 // The entry point of corvane's SQLite extension. SQLite names the entry point it looks for
 // after the file: corvane_sqlite.so (.dll, .dylib) gives sqlite3_corvanesqlite_init, so
 // `.load corvane_sqlite` needs no second argument. It is the file's one export.
+#include <atomic>
+
 #include "sql_functions.hpp"
-#include "sql_v7_order.hpp"
+#include "sql_random.hpp"
+#include "v7_position.hpp"
 
 SQLITE_EXTENSION_INIT1
 
@@ -13,6 +16,23 @@ SQLITE_EXTENSION_INIT1
 #endif
 
 namespace {
+
+// What the file sets up once per process, before it registers any function: the first load
+// does it, and a load on another thread meanwhile waits for it. No memory for it fails that
+// load and every later one.
+enum class SetUp : int { NotYet, UnderWay, Done, Failed };
+std::atomic<SetUp> set_up{SetUp::NotYet};
+
+bool set_up_once() noexcept {
+    SetUp state = SetUp::NotYet;
+    if (set_up.compare_exchange_strong(state, SetUp::UnderWay, std::memory_order_acq_rel)) {
+        const bool done = corvane::sql::set_up_fork_key() && corvane::sql::make_v7_lock();
+        set_up.store(done ? SetUp::Done : SetUp::Failed, std::memory_order_release);
+        return done;
+    }
+    while (state == SetUp::UnderWay) state = set_up.load(std::memory_order_acquire);
+    return state == SetUp::Done;
+}
 
 int register_functions(sqlite3* db, std::span<const corvane::sql::Function> functions) noexcept {
     for (const auto& f : functions) {
@@ -37,7 +57,7 @@ CORVANE_SQLITE_ENTRY int sqlite3_corvanesqlite_init(sqlite3* db, char** error, c
         return SQLITE_ERROR;
     }
     SQLITE_EXTENSION_INIT2(api);
-    if (!corvane::sql::init_v7_order()) return SQLITE_NOMEM;
+    if (!set_up_once()) return SQLITE_NOMEM;
     int rc = register_functions(db, corvane::sql::generator_functions());
     if (rc == SQLITE_OK) rc = register_functions(db, corvane::sql::reader_functions());
     if (rc == SQLITE_OK) rc = register_functions(db, corvane::sql::compat_functions());

@@ -1,13 +1,13 @@
 // uuid7, uuid6, uuid4 and uuid5: one value per call, as a 16-byte BLOB in RFC order. The
 // random bytes come from the calling thread's pool (sql_random.hpp), a v7 value's place
-// from the extension's v7 order (sql_v7_order.hpp).
+// from the extension's v7 state (v7_position.hpp).
 #include "core/single_uuid.hpp"
 #include "core/time_fields.hpp"
 #include "core/uuid_constants.hpp"
 #include "sql_functions.hpp"
 #include "sql_random.hpp"
-#include "sql_v7_order.hpp"
 #include "sql_values.hpp"
+#include "v7_position.hpp"
 
 namespace corvane::sql {
 namespace {
@@ -31,11 +31,13 @@ void uuid7(sqlite3_context* ctx, int argc, sqlite3_value** argv) noexcept {
     if (any_null(argc, argv) || !millis_argument(ctx, argc, argv, kV7TimeLimit - 1, &millis)) return;
     std::uint8_t u[16];
     if (!random_bytes(ctx, u + 10, 6)) return;
-    V7Reservation place;
-    // Only a value of the clock can fail here: its order reached the last millisecond.
-    if (!reserve_v7(millis, 1, argc == 0, &place).ok())
-        return report(ctx, no_next_millisecond(function_name(ctx), argc == 0));
-    fields::v7_head(u, place.run.unix_millis, place.run.first);
+    V7Run run;
+    if (argc == 1) {
+        run = place_given_values(millis, 1);
+    } else if (!place_clock_values(millis, 1, &run)) {
+        return report(ctx, no_next_millisecond(function_name(ctx)));
+    }
+    fields::v7_head(u, run.unix_millis, run.first);
     result_uuid(ctx, u);
 }
 

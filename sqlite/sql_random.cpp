@@ -33,59 +33,32 @@ thread_local Pool pool;
 std::uint64_t process_key() noexcept { return 1; }
 #else
 // A key that changes in a forked child, so that a pool the child inherits from the thread
-// that forked is never served there. On Linux (4.14 and later) it is a word of a page the
-// kernel zeroes in a child (MADV_WIPEONFORK), which a fork handler zeroes too: an emulator
-// such as qemu-user may accept the advice without acting on it. The first look at a
-// zeroed word gives it a key above every key of the process's line, as the counter of
-// keys is inherited and only grows. Elsewhere, or when the page cannot be had, the process
-// id, read on every take.
+// that forked is never served there: a word that a fork handler zeroes in the child. On
+// Linux (4.14 and later) the word lies in a page the kernel zeroes there too
+// (MADV_WIPEONFORK), which also holds for a child made without the handlers (glibc's
+// _Fork); where the advice is refused, or unknown, it is a word of the file's own. The
+// first look at a zeroed word gives it a key above every key of the process's line, as
+// the counter of keys is inherited and only grows: 0 is never a key.
 std::atomic<std::uint64_t> keys_given{0};
-constexpr std::uintptr_t kNoPage = 1;
-std::atomic<std::uintptr_t> wiped_page{0};  // 0: not yet tried; kNoPage: the process id serves
+std::atomic<std::uint64_t> own_word{0};
+// Set once, with the fork handler in place, before any function of the file is registered.
+std::atomic<std::atomic<std::uint64_t>*> key_word{nullptr};
 
-// The page's one word, which nothing else addresses.
-std::atomic<std::uint64_t>* key_word(std::uintptr_t page) noexcept {
-    return reinterpret_cast<std::atomic<std::uint64_t>*>(page);
-}
+void forget_key_in_child() noexcept { key_word.load(std::memory_order_relaxed)->store(0, std::memory_order_relaxed); }
 
-#if defined(MADV_WIPEONFORK)
-void forget_key_in_child() noexcept {
-    const std::uintptr_t page = wiped_page.load(std::memory_order_relaxed);
-    if (page != 0 && page != kNoPage) key_word(page)->store(0, std::memory_order_relaxed);
-}
-#endif
-
-std::uintptr_t map_wiped_page() noexcept {
-    std::uintptr_t page = kNoPage;
+std::atomic<std::uint64_t>* wiped_word() noexcept {
 #if defined(MADV_WIPEONFORK)
     const auto size = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-    void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) {
-        if (::madvise(p, size, MADV_WIPEONFORK) == 0 && ::pthread_atfork(nullptr, nullptr, forget_key_in_child) == 0) {
-            page = reinterpret_cast<std::uintptr_t>(p);
-        } else {
-            ::munmap(p, size);
-        }
-    }
+    void* page = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (page == MAP_FAILED) return &own_word;
+    if (::madvise(page, size, MADV_WIPEONFORK) == 0) return static_cast<std::atomic<std::uint64_t>*>(page);
+    ::munmap(page, size);
 #endif
-    std::uintptr_t expected = 0;
-    if (!wiped_page.compare_exchange_strong(expected, page, std::memory_order_acq_rel)) {
-        // Another thread was first: its choice stands, and the fork handler this thread
-        // registered zeroes that page's word as well as its own would.
-#if defined(MADV_WIPEONFORK)
-        if (page != kNoPage) ::munmap(reinterpret_cast<void*>(page), static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)));
-#endif
-        page = expected;
-    }
-    return page;
+    return &own_word;
 }
 
 std::uint64_t process_key() noexcept {
-    std::uintptr_t page = wiped_page.load(std::memory_order_acquire);
-    if (page == 0) [[unlikely]]
-        page = map_wiped_page();
-    if (page == kNoPage) return static_cast<std::uint64_t>(::getpid());
-    auto* word = key_word(page);
+    std::atomic<std::uint64_t>* word = key_word.load(std::memory_order_acquire);
     std::uint64_t key = word->load(std::memory_order_relaxed);
     if (key == 0) [[unlikely]] {
         const std::uint64_t fresh = keys_given.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -96,6 +69,15 @@ std::uint64_t process_key() noexcept {
 #endif
 
 }  // namespace
+
+bool set_up_fork_key() noexcept {
+#if defined(_WIN32)
+    return true;
+#else
+    key_word.store(wiped_word(), std::memory_order_release);
+    return ::pthread_atfork(nullptr, nullptr, forget_key_in_child) == 0;
+#endif
+}
 
 std::int32_t take_random(std::uint8_t* out, std::size_t n) noexcept {
     Pool& p = pool;

@@ -6,8 +6,8 @@
 //
 // Every byte is handed out once at most. A thread's pool is its own: no other thread sees
 // it, it goes with the thread when the thread ends, and a forked child never hands out
-// what its parent's pool held (on Linux a page the kernel wipes in the child tells, and a
-// fork handler besides; else the process id).
+// what its parent's pool held (a fork handler tells it, and on Linux a page the kernel
+// wipes in the child besides).
 #pragma once
 
 #include <cstddef>
@@ -17,6 +17,11 @@ namespace corvane::sql {
 
 // The most bytes one value takes (a v4).
 inline constexpr std::size_t kMaxRandomTake = 16;
+
+// Sets up what tells a forked child from its parent: once per process, before any
+// take_random (the entry point sees to it). False when the fork handler cannot be
+// registered.
+[[nodiscard]] bool set_up_fork_key() noexcept;
 
 // Copies n (at most kMaxRandomTake) unused random bytes to out. 0, or the entropy error
 // code of the read that failed (as fill_random returns it), with nothing written and the

@@ -1,15 +1,17 @@
 // uuid7_series(n [, unix_ms]), a table-valued function for backfills: n v7 values, strictly
-// increasing, whose counter values are all reserved in one step when the statement starts
-// (sql_v7_order.hpp), then minted a chunk at a time into the cursor's fixed buffer, so that
-// a million rows cost neither a million reservations nor a 16 MB buffer. A series cut
-// short gives back the values it never handed out, when no reservation came after it.
+// increasing, minted a chunk at a time into the cursor's fixed buffer as the rows are read,
+// so that a million rows cost neither a million placings nor a 16 MB buffer. The values of
+// a time given are placed all at once when the statement starts (they all fit in that
+// millisecond); those of the clock a chunk at a time, each after the clock's position as it
+// stands then (v7_position.hpp), so that a series read one row moves the position by one
+// chunk at most, never by the values it did not hand out.
 #include <cstring>
 
 #include "core/batch.hpp"
 #include "core/uuid_constants.hpp"
 #include "sql_functions.hpp"
-#include "sql_v7_order.hpp"
 #include "sql_values.hpp"
+#include "v7_position.hpp"
 
 namespace corvane::sql {
 namespace {
@@ -24,23 +26,15 @@ constexpr int kGivenMillis = 1;
 
 struct Cursor {
     sqlite3_vtab_cursor base;
-    V7Reservation reservation;
-    bool reserved;              // holds a reservation not yet settled
-    std::uint32_t count;        // 0 when it has none
-    std::uint32_t index;        // of the current value within the series
-    std::uint32_t handed_out;   // values whose column SQLite has read: 0 .. handed_out - 1
-    std::uint32_t chunk_start;  // index of the first value in `values`
+    bool of_clock;
+    // The place of the whole series (a time given), or of the chunk in `values` (the clock).
+    V7Run run;
+    std::uint64_t first_millis;  // of the series' first value
+    std::uint32_t count;         // 0 when it has none
+    std::uint32_t index;         // of the current value within the series
+    std::uint32_t chunk_start;   // index of the first value in `values`
     std::uint8_t values[kChunk * 16];
 };
-
-// Ends the cursor's series: what it never handed out goes back, if it can.
-void settle(Cursor* cursor) noexcept {
-    if (cursor->reserved) settle_v7(cursor->reservation, cursor->handed_out);
-    cursor->reserved = false;
-    cursor->count = 0;
-    cursor->index = 0;
-    cursor->handed_out = 0;
-}
 
 int fail(sqlite3_vtab* table, const ErrorText& error) noexcept {
     sqlite3_free(table->zErrMsg);
@@ -56,11 +50,20 @@ int fail_generation(sqlite3_vtab* table, GenerationResult result) noexcept {
 
 // Mints the chunk of values that begins at `start`.
 int mint_chunk(Cursor* cursor, std::uint32_t start) noexcept {
+    sqlite3_vtab* table = cursor->base.pVtab;
     const std::uint32_t left = cursor->count - start;
     const std::uint32_t n = left < kChunk ? left : kChunk;
+    std::uint32_t in_run = start;
+    if (cursor->of_clock) {
+        std::uint64_t now;
+        if (ErrorText error; !clock_millis(kName, kV7TimeLimit - 1, &now, &error)) return fail(table, error);
+        if (!place_clock_values(now, n, &cursor->run)) return fail(table, no_next_millisecond(kName));
+        in_run = 0;
+    }
+    if (start == 0) cursor->first_millis = cursor->run.unix_millis;
     cursor->chunk_start = start;
-    if (const GenerationResult result = mint_v7_run(cursor->reservation.run, start, n, cursor->values); !result.ok())
-        return fail_generation(cursor->base.pVtab, result);
+    if (const GenerationResult result = mint_v7_run(cursor->run, in_run, n, cursor->values); !result.ok())
+        return fail_generation(table, result);
     return SQLITE_OK;
 }
 
@@ -118,7 +121,6 @@ int series_open(sqlite3_vtab*, sqlite3_vtab_cursor** out) noexcept {
 }
 
 int series_close(sqlite3_vtab_cursor* base) noexcept {
-    settle(reinterpret_cast<Cursor*>(base));
     sqlite3_free(base);
     return SQLITE_OK;
 }
@@ -127,26 +129,21 @@ int series_filter(sqlite3_vtab_cursor* base, int index_number, const char*, int 
     auto* cursor = reinterpret_cast<Cursor*>(base);
     sqlite3_vtab* table = base->pVtab;
     // The same cursor runs again for each row of a join: the last series ends here.
-    settle(cursor);
+    cursor->count = 0;
+    cursor->index = 0;
     // NULL in, no rows out.
     if (any_null(argc, argv)) return SQLITE_OK;
     std::uint64_t count;
     if (!whole_number(argv[0], kMaxV7Batch, &count))
         return fail(table,
                     ErrorText(kName, "n must be an integer from 0 to %u, not %s", kMaxV7Batch, describe(argv[0]).text));
-    const bool of_clock = (index_number & kGivenMillis) == 0;
-    std::uint64_t millis;
-    if (!of_clock) {
-        if (!whole_number(argv[1], kV7TimeLimit - 1, &millis))
-            return fail(table, ErrorText(kName, "unix_ms must be an integer from 0 to %llu, not %s",
-                                         static_cast<unsigned long long>(kV7TimeLimit - 1), describe(argv[1]).text));
-    } else if (ErrorText error; !clock_millis(kName, kV7TimeLimit - 1, &millis, &error)) {
-        return fail(table, error);
-    }
+    cursor->of_clock = (index_number & kGivenMillis) == 0;
+    std::uint64_t millis = 0;
+    if (!cursor->of_clock && !whole_number(argv[1], kV7TimeLimit - 1, &millis))
+        return fail(table, ErrorText(kName, "unix_ms must be an integer from 0 to %llu, not %s",
+                                     static_cast<unsigned long long>(kV7TimeLimit - 1), describe(argv[1]).text));
     if (count == 0) return SQLITE_OK;
-    if (!reserve_v7(millis, static_cast<std::uint32_t>(count), of_clock, &cursor->reservation).ok())
-        return fail(table, no_next_millisecond(kName, of_clock));
-    cursor->reserved = true;
+    if (!cursor->of_clock) cursor->run = place_given_values(millis, static_cast<std::uint32_t>(count));
     cursor->count = static_cast<std::uint32_t>(count);
     return mint_chunk(cursor, 0);
 }
@@ -167,14 +164,11 @@ int series_eof(sqlite3_vtab_cursor* base) noexcept {
 int series_column(sqlite3_vtab_cursor* base, sqlite3_context* ctx, int column) noexcept {
     auto* cursor = reinterpret_cast<Cursor*>(base);
     switch (column) {
-        case kValue:
-            result_uuid(ctx, cursor->values + 16 * (cursor->index - cursor->chunk_start));
-            cursor->handed_out = cursor->index + 1;
-            break;
+        case kValue: result_uuid(ctx, cursor->values + 16 * (cursor->index - cursor->chunk_start)); break;
         case kCount: sqlite3_result_int64(ctx, cursor->count); break;
         // The millisecond of the first value: the time given, or the clock's (or the
-        // later one the clock's order took, sql_v7_order.hpp).
-        default: sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(cursor->reservation.run.unix_millis)); break;
+        // later one the clock's position took, v7_position.hpp).
+        default: sqlite3_result_int64(ctx, static_cast<sqlite3_int64>(cursor->first_millis)); break;
     }
     return SQLITE_OK;
 }

@@ -190,9 +190,8 @@ bool read_clock(sqlite3_context* ctx, std::uint64_t max, std::uint64_t* out) noe
     return false;
 }
 
-ErrorText no_next_millisecond(const char* function, bool of_clock) noexcept {
-    return ErrorText(function, "%s %s", of_clock ? "the time of the clock's values" : "unix_ms",
-                     kLastMillisecondWrapText);
+ErrorText no_next_millisecond(const char* function) noexcept {
+    return ErrorText(function, "the time of the clock's values %s", kLastMillisecondWrapText);
 }
 
 void report_generation_error(sqlite3_context* ctx, GenerationResult result) noexcept {

@@ -70,10 +70,10 @@ struct Bytes {
 // A failed generation as the core words it ("random source failed: ..."), after the name.
 void report_generation_error(sqlite3_context* ctx, GenerationResult result) noexcept;
 
-// The error of v7 values that would need the millisecond after the last one, as the
-// column fills word it: the time given, or the clock's (uuid7() and uuid7_series(n),
-// whose order reached the last millisecond).
-ErrorText no_next_millisecond(const char* function, bool of_clock) noexcept;
+// The error of the clock's v7 values (uuid7(), uuid7_series(n)) once their position
+// reached the counter's wrap at the last millisecond, as the column fills word it: values
+// of a time given always fit in it.
+ErrorText no_next_millisecond(const char* function) noexcept;
 
 void result_uuid(sqlite3_context* ctx, const std::uint8_t* uuid) noexcept;
 

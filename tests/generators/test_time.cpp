@@ -14,6 +14,7 @@
 #include "facts.hpp"
 #include "hex.hpp"
 #include "test_hooks.hpp"
+#include "timestamp.hpp"
 
 namespace {
 
@@ -52,6 +53,37 @@ TEST(V6, TimestampBytes) {
         Bytes16 u{};
         ASSERT_EQ(0u, uuid_new_v6(c.millis, u.data()));
         EXPECT_EQ(to_hex(u.data(), 8), c.first_eight) << c.millis;
+    }
+}
+
+// The signed reader (SQLite's uuid_unix_ms) rounds toward the past before 1970, as it
+// does after, in both layouts; the module and the C exports answer 0 there instead.
+TEST(V6, SignedMillisRoundTowardThePast) {
+    constexpr std::uint64_t kOffset = corvane_facts::GREGORIAN_OFFSET;  // 1970-01-01 in 100 ns ticks
+    const struct {
+        std::uint64_t ticks;
+        std::int64_t millis;
+    } cases[] = {
+        {0, -12'219'292'800'000},  // 1582-10-15
+        {1, -12'219'292'800'000},
+        {10'000, -12'219'292'799'999},
+        {kOffset - 10'001, -2},
+        {kOffset - 10'000, -1},
+        {kOffset - 1, -1},
+        {kOffset, 0},
+        {kOffset + 9'999, 0},
+        {kOffset + 10'000, 1},
+        {(std::uint64_t{1} << 60) - 1, kV6Last},
+    };
+    for (const auto& c : cases) {
+        Bytes16 u{};
+        for (int i = 0; i < 6; ++i) u[i] = static_cast<std::uint8_t>(c.ticks >> (52 - 8 * i));
+        u[6] = static_cast<std::uint8_t>(0x60 | (c.ticks >> 8 & 0x0F));
+        u[7] = static_cast<std::uint8_t>(c.ticks);
+        u[8] = 0x80;
+        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), CORVANE_LAYOUT_RFC), c.millis) << c.ticks;
+        uuid_v6_to_sql_order(u.data());
+        EXPECT_EQ(corvane::v6_signed_unix_millis_in(u.data(), CORVANE_LAYOUT_SQL), c.millis) << c.ticks;
     }
 }
 

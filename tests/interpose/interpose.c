@@ -1,5 +1,5 @@
-/* Fault injection for tests, loaded with LD_PRELOAD: replaces getentropy and
- * clock_gettime so that a test can make the operating system fail or lie.
+/* Fault injection for tests, loaded with LD_PRELOAD: replaces getentropy, clock_gettime
+ * and madvise so that a test can make the operating system fail or lie.
  *
  * Environment (read once when the library loads):
  *   CORVANE_TEST_GETENTROPY_FAIL_AT=N     the Nth getentropy call of the process (1-based)
@@ -11,7 +11,10 @@
  *   CORVANE_TEST_GETENTROPY_LOG=path      appends each requested length as a line;
  *   CORVANE_TEST_CLOCK=SEC:NSEC           clock_gettime(CLOCK_REALTIME) reports that reading,
  *                                         both taken raw (SEC may be negative, NSEC out of range);
- *   CORVANE_TEST_CLOCK=fail               clock_gettime(CLOCK_REALTIME) fails with EINVAL.
+ *   CORVANE_TEST_CLOCK=fail               clock_gettime(CLOCK_REALTIME) fails with EINVAL;
+ *   CORVANE_TEST_WIPEONFORK=fail          madvise(MADV_WIPEONFORK) fails with EINVAL, as on
+ *                                         kernels before 4.14 (corvane_interpose_wipeonfork_refusals
+ *                                         counts the calls refused).
  * Calls that are not made to fail go to the real functions. In-process tests can change
  * the same settings through the corvane_interpose_* functions below. */
 #define _GNU_SOURCE
@@ -22,6 +25,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -47,8 +51,12 @@ static atomic_long pattern_pos;
 static atomic_int clock_mode;
 static atomic_llong clock_sec, clock_nsec;
 
+static atomic_int wipeonfork_fails;
+static atomic_long wipeonfork_refused;
+
 static int (*real_getentropy)(void *, size_t);
 static int (*real_clock_gettime)(clockid_t, struct timespec *);
+static int (*real_madvise)(void *, size_t, int);
 
 static long env_long(const char *name, long fallback) {
     const char *v = getenv(name);
@@ -59,6 +67,7 @@ __attribute__((constructor)) static void interpose_init(void) {
     /* Casting through void ** keeps the object-to-function pointer conversion legal C. */
     *(void **)&real_getentropy = dlsym(RTLD_NEXT, "getentropy");
     *(void **)&real_clock_gettime = dlsym(RTLD_NEXT, "clock_gettime");
+    *(void **)&real_madvise = dlsym(RTLD_NEXT, "madvise");
 
     atomic_store(&fail_at, env_long("CORVANE_TEST_GETENTROPY_FAIL_AT", 0));
     atomic_store(&fail_count, env_long("CORVANE_TEST_GETENTROPY_FAIL_COUNT", 0));
@@ -75,6 +84,8 @@ __attribute__((constructor)) static void interpose_init(void) {
         atomic_store(&clock_nsec, *end == ':' ? strtoll(end + 1, NULL, 10) : 0);
         atomic_store(&clock_mode, CLOCK_FIXED);
     }
+    const char *wipe = getenv("CORVANE_TEST_WIPEONFORK");
+    atomic_store(&wipeonfork_fails, wipe && strcmp(wipe, "fail") == 0);
 }
 
 static void log_length(size_t length) {
@@ -126,6 +137,20 @@ EXPORT int clock_gettime(clockid_t id, struct timespec *ts) {
     }
     return real_clock_gettime(id, ts);
 }
+
+#if defined(MADV_WIPEONFORK)
+EXPORT int madvise(void *address, size_t length, int advice) {
+    if (advice == MADV_WIPEONFORK && atomic_load(&wipeonfork_fails)) {
+        atomic_fetch_add(&wipeonfork_refused, 1);
+        errno = EINVAL;
+        return -1;
+    }
+    return real_madvise(address, length, advice);
+}
+#endif
+
+/* How many madvise(MADV_WIPEONFORK) calls were refused in this process and its parents. */
+EXPORT long corvane_interpose_wipeonfork_refusals(void) { return atomic_load(&wipeonfork_refused); }
 
 /* In-process control. Counting and the in-memory log restart at 0 on every arm. */
 

@@ -4,7 +4,9 @@ function, never a crash or a value made without random bits; a series stops at t
 could not mint), and SQLite's allocator under a hard heap limit (every argument that cannot
 be read ends the statement with SQLite's own "out of memory"). Also the per-thread pools
 the per-row generators draw their random bytes from: 256-byte reads, every byte handed out
-once, a pool of its own for each thread, none for a forked child."""
+once, a pool of its own for each thread, none for a forked child or grandchild, with the
+kernel's wipe-on-fork or without it; and a child forked while another thread mints, which
+can mint in turn."""
 
 import pytest
 
@@ -58,7 +60,7 @@ def with_faults():
     from support.sqlite_connections import open_apsw, scalar
 
     db = open_apsw(importlib.import_module("apsw"))
-    scalar(db, "SELECT uuid7(1)")  # seeds the counter before any read is made to fail
+    scalar(db, "SELECT uuid7(1)")  # seeds the v7 counters before any read is made to fail
     results = {}
     for name, (sql, first_failing) in RANDOM_CASES.items():
         faults.fail_from(first_failing)
@@ -105,7 +107,7 @@ def reads_of_per_row_calls(rows):
     from support.sqlite_connections import open_apsw, query, scalar
 
     db = open_apsw(importlib.import_module("apsw"))
-    scalar(db, "SELECT uuid7(1)")  # seeds the counter
+    scalar(db, "SELECT uuid7(1)")  # seeds the v7 counters
     faults.injector().corvane_interpose_entropy_pattern(1)
     stream = ctypes.create_string_buffer(POOL * 8)
     faults.injector().corvane_interpose_pattern(0, stream, len(stream))
@@ -140,6 +142,31 @@ def test_per_row_generators_read_256_bytes_at_a_time_and_use_each_byte_once(run_
     assert results == {call: [[POOL] * -(-rows // (POOL // size)), True] for call, size in PER_ROW.items()}
 
 
+def reads_of_a_processs_first_values():
+    """In a fresh interpreter under the injector: the lengths of the random reads that the
+    process's first three uuid7() values made, on one thread."""
+    import ctypes
+    import importlib
+
+    from support import faults
+    from support.sqlite_connections import open_apsw, scalar
+
+    db = open_apsw(importlib.import_module("apsw"))
+    faults.healthy()  # counting starts here
+    for _ in range(3):
+        scalar(db, "SELECT uuid7()")
+    lengths = (ctypes.c_long * 8)()
+    made = faults.injector().corvane_interpose_entropy_lengths(lengths, 8)
+    return list(lengths[: min(made, 8)])
+
+
+@pytest.mark.fault_injector
+def test_a_processs_first_values_read_the_source_once(run_interposed, apsw):
+    # One read fills the pool, under the key the process takes at its first look and keeps;
+    # two of 4 bytes seed the v7 counters. The next values take bytes from the pool.
+    assert run_interposed(reads_of_a_processs_first_values) == [POOL, 4, 4]
+
+
 def tails_across_threads():
     """In a fresh interpreter under the injector's known stream: which bytes of the stream
     (by offset) the uuid7() values of three threads took, in the order minted."""
@@ -152,7 +179,7 @@ def tails_across_threads():
     from support.sqlite_connections import open_apsw, scalar
 
     db = open_apsw(importlib.import_module("apsw"))
-    scalar(db, "SELECT uuid7(1)")  # seeds the counter
+    scalar(db, "SELECT uuid7(1)")  # seeds the v7 counters
     faults.injector().corvane_interpose_entropy_pattern(1)
     faults.healthy()
     stream = ctypes.create_string_buffer(POOL * 4)
@@ -178,41 +205,162 @@ def test_each_thread_draws_from_a_pool_of_its_own(run_interposed, apsw):
     assert run_interposed(tails_across_threads) == [0, POOL, 6, 2 * POOL]
 
 
-def tails_across_a_fork():
-    """In a fresh interpreter: five uuid7() values minted in a forked child and five in its
-    parent after the fork, both from a pool the parent had filled before it: how many random
-    tails the two share, and how many the child sent."""
+CLONE_NEWPID = 0x20000000
+
+
+def new_pid_namespace():
+    """Puts the next child of this process in a new PID namespace, where it is process 1;
+    False where the system refuses it (no privilege)."""
+    import ctypes
+
+    return ctypes.CDLL(None, use_errno=True).unshare(CLONE_NEWPID) == 0
+
+
+def tails_across_forks():
+    """In a fresh interpreter under the injector: a parent fills its thread's pool with one
+    uuid7() and forks a child, which forks a grandchild before minting anything; then each
+    of the three mints five uuid7() values. Each child is process 1 of a new PID namespace
+    where the system allows it, so that all three may hold the same process id. How many
+    random tails any two share, how many each minted, how many wipe-on-fork advices the
+    injector refused, and whether all three had one process id."""
     import importlib
+    import json
     import os
     import uuid
 
+    from support import faults
     from support.sqlite_connections import open_apsw, scalar
 
     db = open_apsw(importlib.import_module("apsw"))
-    scalar(db, "SELECT uuid7()")  # fills this thread's pool, 41 values of it unused
 
-    def tails():
-        return [uuid.UUID(bytes=scalar(db, "SELECT uuid7()")).bytes[10:].hex() for _ in range(5)]
+    def report(pipe, name):
+        tails = [uuid.UUID(bytes=scalar(db, "SELECT uuid7()")).bytes[10:].hex() for _ in range(5)]
+        os.write(pipe, (json.dumps([name, os.getpid(), tails]) + "\n").encode())
+
+    def fork_into_a_new_namespace():
+        new_pid_namespace()
+        return os.fork()
 
     reading, writing = os.pipe()
-    child = os.fork()
-    if child == 0:
+    # The parent is process 1 of a namespace of its own too, where the system allows it.
+    namespaces = new_pid_namespace()
+    parent = os.fork()
+    if parent == 0:
         os.close(reading)
-        os.write(writing, " ".join(tails()).encode())
+        scalar(db, "SELECT uuid7()")  # fills this thread's pool, 41 values of it unused
+        child = fork_into_a_new_namespace()
+        if child == 0:
+            grandchild = fork_into_a_new_namespace()
+            if grandchild == 0:
+                report(writing, "grandchild")
+                os._exit(0)
+            report(writing, "child")
+            os.waitpid(grandchild, 0)
+            os._exit(0)
+        report(writing, "parent")
+        os.waitpid(child, 0)
         os._exit(0)
     os.close(writing)
-    mine = tails()
     with os.fdopen(reading) as pipe:
-        theirs = pipe.read().split()
-    os.waitpid(child, 0)
-    return [len(set(mine) & set(theirs)), len(theirs)]
+        minted = [json.loads(line) for line in pipe]
+    os.waitpid(parent, 0)
+    tails = [tail for _, _, of_one in minted for tail in of_one]
+    return {
+        "shared": len(tails) - len(set(tails)),
+        "minted": sorted([name, len(of_one)] for name, _, of_one in minted),
+        "refused": faults.injector().corvane_interpose_wipeonfork_refusals(),
+        "one process id": len({pid for _, pid, _ in minted}) == 1,
+        "namespaces": namespaces,
+    }
 
 
 @pytest.mark.fork
-def test_a_forked_child_never_hands_out_its_parents_bytes(apsw):
+@pytest.mark.fault_injector
+@pytest.mark.parametrize("wipe", ["kept", "refused"], ids=["wipe-on-fork", "wipe-on-fork refused"])
+def test_no_forked_child_or_grandchild_hands_out_its_parents_bytes(run_interposed, apsw, wipe):
+    # Where the kernel refuses to wipe a page in a child (before Linux 4.14, other systems,
+    # sandboxes), the fork handler alone tells a child from its parent: a process id does
+    # not, as a child in another PID namespace may hold its parent's.
+    env = {"CORVANE_TEST_WIPEONFORK": "fail"} if wipe == "refused" else {}
+    results = run_interposed(tails_across_forks, **env)
+    assert results["minted"] == [["child", 5], ["grandchild", 5], ["parent", 5]]
+    assert results["shared"] == 0
+    assert results["refused"] == (1 if wipe == "refused" else 0)
+    assert results["one process id"] == results["namespaces"]
+
+
+# --- a child forked while another thread mints ------------------------------------------------
+
+
+def children_forked_while_minting(forks):
+    """In a fresh interpreter whose SQLite keeps no memory statistics, so that its
+    allocator takes no mutex a child could inherit held: two threads mint uuid7() all along,
+    in statements of many rows, while this thread forks `forks` children one after another;
+    each loads the extension on a new connection and runs SELECT uuid7(). How many children
+    answered, and how many were still waiting after 30 seconds (killed then; after the
+    second such the forks stop)."""
+    import os
+    import signal
+    import threading
+    import time
+
+    import apsw
+
+    from support.sqlite_connections import open_apsw, scalar
+
+    apsw.shutdown()
+    apsw.config(apsw.SQLITE_CONFIG_MEMSTATUS, 0)
+    apsw.initialize()
+    stop = threading.Event()
+    minting = threading.Barrier(3)
+
+    def mint():
+        db = open_apsw(apsw)
+        scalar(db, "SELECT uuid7()")
+        minting.wait()  # set up: from here on it only mints
+        while not stop.is_set():
+            scalar(db, ROWS.format(n=20_000, call="count(uuid7())"))
+
+    minters = [threading.Thread(target=mint) for _ in range(2)]
+    for minter in minters:
+        minter.start()
+    minting.wait()
+    answered = hung = 0
+    try:
+        for _ in range(forks):
+            child = os.fork()
+            if child == 0:
+                code = 1
+                try:
+                    code = 0 if len(scalar(open_apsw(apsw), "SELECT uuid7()")) == 16 else 1
+                finally:
+                    os._exit(code)
+            deadline = time.monotonic() + 30
+            while (ended := os.waitpid(child, os.WNOHANG))[0] == 0 and time.monotonic() < deadline:
+                time.sleep(0.001)
+            if ended[0] == 0:
+                os.kill(child, signal.SIGKILL)
+                os.waitpid(child, 0)
+                hung += 1
+                if hung == 2:
+                    break
+            elif os.waitstatus_to_exitcode(ended[1]) == 0:
+                answered += 1
+    finally:
+        stop.set()
+        for minter in minters:
+            minter.join()
+    return [answered, hung]
+
+
+@pytest.mark.fork
+def test_a_child_forked_while_another_thread_mints_can_mint(apsw):
+    # A child forked while another thread held the extension's v7 lock would wait for it
+    # for good. 300 forks: without the fork handlers that take and release the lock, some
+    # of them hang (about one in 40 here, many more in the worst case).
     from support.subprocesses import run_function
 
-    assert run_function(tails_across_a_fork) == [0, 5]
+    assert run_function(children_forked_while_minting, 300) == [300, 0]
 
 
 # --- SQLite out of memory -------------------------------------------------------------------

@@ -14,7 +14,6 @@ from support.facts import (
     COUNTER_SPACE,
     GREGORIAN_EPOCH_MILLIS,
     GREGORIAN_OFFSET,
-    LAST_MILLI_WRAP,
     V6_MAX_MILLIS,
     V7_LIMIT,
     V7_MAX_MILLIS,
@@ -355,14 +354,6 @@ HOSTILE_CALLS = [
         "(SELECT count(*) FROM uuid7_series(2, ?))",
         (V7_MAX_MILLIS - 0.5,),
         f"{SERIES_MS}, not {V7_MAX_MILLIS - 1}.5",
-    ),
-    # The whole counter space at the last millisecond crosses the counter's wrap (unless its
-    # first value takes the field's 0, one time in 2^26): the time fits, but the values
-    # after the wrap have no next millisecond to go to. The fills word it so.
-    (
-        f"(SELECT count(*) FROM uuid7_series({COUNTER_SPACE}, ?))",
-        (V7_MAX_MILLIS,),
-        f"uuid7_series: unix_ms {LAST_MILLI_WRAP}",
     ),
     ("(SELECT count(*) FROM uuid7_series)", (), "uuid7_series: n is required, as in uuid7_series(n)"),
 ]

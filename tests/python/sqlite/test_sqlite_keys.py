@@ -1,12 +1,14 @@
 """v7 keys as SQLite tables use them: a WITHOUT ROWID table keyed by DEFAULT (uuid7()),
 time ranges searched through the key by bounds (BLOB and TEXT keys), the functions' flags as
-SQLite enforces them, several connections minting on several threads, uuid7_series and what
-it reserves, and the clock's values in order across the counter's wrap, a series that
-carried its values ahead, and a clock that steps back."""
+SQLite enforces them, several connections minting on several threads, uuid7_series and how
+far it moves the clock's position, the clock's values never pushed ahead of the clock by
+values nobody minted nor by a time given, and in order across the counter's wrap, a series
+that carried its values ahead, a clock that steps back, and the last millisecond."""
 
 import re
 import threading
 import uuid
+from time import time_ns
 
 import pytest
 
@@ -176,15 +178,15 @@ def counters_of(blobs):
     return [v7_counter(uuid.UUID(bytes=blob)) for blob in blobs]
 
 
-def test_series_is_one_reservation_even_beside_another_minter(connect):
-    # Another connection mints single values on another thread all along: a series that
-    # reserved its values in pieces would take some counter values after some of them.
+def test_a_series_of_a_time_given_is_placed_at_once_beside_another_minter(connect):
+    # Another connection mints values of the same time on another thread all along: a
+    # series placed in pieces would take some counter values after some of theirs.
     series_db, other_db = connect(), connect()
     stop = threading.Event()
 
     def keep_minting():
         while not stop.is_set():
-            query(other_db, "SELECT uuid7() FROM uuid7_series(50)")
+            query(other_db, "SELECT uuid7(?) FROM uuid7_series(50)", (T,))
 
     minter = threading.Thread(target=keep_minting)
     minter.start()
@@ -194,56 +196,68 @@ def test_series_is_one_reservation_even_beside_another_minter(connect):
         stop.set()
         minter.join()
     fields = counters_of(values)
-    assert all((b - a) % COUNTER_SPACE == 1 for a, b in zip(fields, fields[1:]))
+    assert all(b - a == 1 for a, b in zip(fields, fields[1:]))
     assert values == sorted(values) and len(set(values)) == len(values)
-    times = {corvane.v7_unix_millis(uuid.UUID(bytes=value)) for value in values}
-    assert times <= {T, T + 1}  # the values after a wrap of the counter field move on by 1 ms
+    assert {corvane.v7_unix_millis(uuid.UUID(bytes=value)) for value in values} == {T}
 
 
-def following_counter(db):
-    """The counter field of a fresh uuid7(T): one counter value."""
-    return v7_counter(uuid.UUID(bytes=scalar(db, "SELECT uuid7(?)", (T,))))
+def of_the_clock_before(db):
+    """The counter field of a fresh uuid7(): one value of the clock."""
+    return v7_counter(uuid.UUID(bytes=scalar(db, "SELECT uuid7()")))
 
 
 def series_held_open_while_another_mints(db):
-    """A series read one row at a time, another value minted while it is open, then the
-    series closed: the counters of both, in the order minted."""
-    cursor = db.execute("SELECT value FROM uuid7_series(1000, ?)", (T,))
+    """A series of the clock read one row, another value of the clock minted while it is
+    open, then the rest of the series read."""
+    cursor = db.execute("SELECT value FROM uuid7_series(2000)")
     first = next(cursor)[0]
-    other = scalar(db, "SELECT uuid7(?)", (T,))
-    cursor.close()
-    return [first, other]
+    other = scalar(db, "SELECT uuid7()")
+    return [first, other, *(value for (value,) in cursor)]
 
 
-# How much of its reservation a series keeps: (the case, what it mints, the counters of
-# the values it handed out and then of the next value, relative to the value minted just
-# before it). It reserves all its values when its statement begins; when it hands out fewer
-# and no reservation came after it, it gives the rest back, and the counter goes on from its
-# last value handed out.
-SERIES_RESERVATIONS = [
-    ("read to its end", "SELECT value FROM uuid7_series(1000, ?)", [*range(1, 1001), 1001]),
-    ("cut short by LIMIT", "SELECT value FROM uuid7_series(1000, ?) LIMIT 3", [1, 2, 3, 4]),
-    ("counted, no value read", "SELECT count(*) FROM uuid7_series(1000, ?)", [1]),
+# How far a series of the clock moves the clock's position: (the case, what it mints, the
+# counters of the values it handed out and then of the next value, relative to the value
+# minted just before it). A series places its values a chunk of 512 at a time as it reads
+# them, so a series cut short moves the position by what it read, rounded up to the chunk.
+SERIES_PLACINGS = [
+    ("read to its end", "SELECT value FROM uuid7_series(1000)", [*range(1, 1001), 1001]),
+    ("cut short by LIMIT", "SELECT value FROM uuid7_series(1000) LIMIT 3", [1, 2, 3, 513]),
+    ("cut short after one chunk", "SELECT value FROM uuid7_series(2000) LIMIT 513", [*range(1, 514), 1025]),
+    ("counted, no value read", "SELECT count(*) FROM uuid7_series(1000)", [1001]),
     (
         "a join, cut short in its second series",
-        "WITH ks(k) AS (VALUES (3), (5)) SELECT value FROM ks, uuid7_series(ks.k, ?) LIMIT 4",
-        [1, 2, 3, 4, 5],
+        "WITH ks(k) AS (VALUES (3), (5)) SELECT value FROM ks, uuid7_series(ks.k) LIMIT 4",
+        [1, 2, 3, 4, 9],
     ),
-    # A value minted while the series is open takes the counter value after the whole
-    # reservation, which the series then keeps.
-    ("another value minted while it is open", series_held_open_while_another_mints, [1, 1001, 1002]),
+    # A value minted while the series is open takes the counter value after the chunk the
+    # series had read; the series' next chunk comes after it.
+    (
+        "another value minted while it is open",
+        series_held_open_while_another_mints,
+        [1, 513, *range(2, 513), *range(514, 2002), 2002],
+    ),
 ]
 
 
-@pytest.mark.parametrize("case, mint, counters", SERIES_RESERVATIONS, ids=[c[0] for c in SERIES_RESERVATIONS])
-def test_a_series_keeps_only_the_values_it_handed_out(db, case, mint, counters):
-    before = following_counter(db)
+@pytest.mark.parametrize("case, mint, counters", SERIES_PLACINGS, ids=[c[0] for c in SERIES_PLACINGS])
+def test_a_series_of_the_clock_places_its_values_as_it_reads_them(db, case, mint, counters):
+    before = of_the_clock_before(db)
     if callable(mint):
         values = mint(db)
     else:
-        values = [row[0] for row in query(db, mint, (T,)) if isinstance(row[0], bytes)]
-    found = [*counters_of(values), following_counter(db)]
+        values = [row[0] for row in query(db, mint) if isinstance(row[0], bytes)]
+    found = [*counters_of(values), of_the_clock_before(db)]
     assert [(counter - before) % COUNTER_SPACE for counter in found] == counters
+
+
+def test_values_minted_while_a_series_is_open_sort_between_its_chunks(db):
+    series, other = [], None
+    cursor = db.execute("SELECT value FROM uuid7_series(2000)")
+    series.append(next(cursor)[0])
+    other = scalar(db, "SELECT uuid7()")
+    series.extend(value for (value,) in cursor)
+    assert series == sorted(series) and len(set(series)) == 2000
+    assert series[511] < other < series[512]
 
 
 def test_series_columns_and_shapes(db):
@@ -263,13 +277,42 @@ def test_series_fills_a_keyed_table(db):
     assert ordered == list(range(1, 100_001))
 
 
+# --- the clock's values: never ahead of the clock but by real minting ------------------------
+
+# Each row reads one row of a series of the whole counter space and mints a uuid7() beside
+# it: a view or a trigger may do the same, as the table is innocuous. Both columns are
+# counted, so that SQLite computes them.
+ATTACK = (
+    "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
+    "SELECT count(first), count(beside) FROM ("
+    f"SELECT (SELECT value FROM uuid7_series({COUNTER_SPACE} + 0 * i) LIMIT 1) AS first, uuid7() AS beside FROM r)"
+)
+
+
+def test_series_read_one_row_each_cannot_push_the_clocks_values_ahead(db):
+    assert query(db, ATTACK) == [(100_000, 100_000)]
+    minted = corvane.v7_unix_millis(uuid.UUID(bytes=scalar(db, "SELECT uuid7()")))
+    now = time_ns() // 1_000_000
+    # The statement placed 100,000 chunks of 512 and 100,000 values besides, fewer than
+    # the counter's 67,108,864: one wrap at most, so one millisecond of lead at most.
+    assert minted <= now + 1, f"{minted - now} ms ahead of the clock"
+
+
+def test_values_of_a_time_given_never_move_the_clocks_values(db):
+    before = time_ns() // 1_000_000
+    query(db, "SELECT uuid7(?), uuid7(?)", (V7_MAX_MILLIS, T))
+    query(db, f"SELECT count(*) FROM uuid7_series({COUNTER_SPACE}, ?)", (V7_MAX_MILLIS - 1,))
+    minted = corvane.v7_unix_millis(uuid.UUID(bytes=scalar(db, "SELECT uuid7()")))
+    assert before <= minted <= time_ns() // 1_000_000
+
+
 # --- the clock's values in order ------------------------------------------------------------
 
 
 def leave_room(db, room):
-    """Uses up the extension's counter values until the next one taken is `room` short of
-    the counter field's wrap."""
-    walk_counter_to_wrap(room, take_from_extension(db, T))
+    """Moves the clock's position until the next value of the clock takes the counter
+    field `room` short of its wrap."""
+    walk_counter_to_wrap(room, take_from_extension(db))
 
 
 def of_clock(db, n):
@@ -288,10 +331,12 @@ class HeldClock:
         self.move(0)
 
     def move(self, milliseconds):
+        from ctypes import c_longlong
+
         from support import faults
 
         held = self.now + milliseconds
-        faults.injector().corvane_interpose_clock(1, held // 1000, held % 1000 * 1_000_000)
+        faults.injector().corvane_interpose_clock(1, c_longlong(held // 1000), c_longlong(held % 1000 * 1_000_000))
 
 
 def clock_across_the_wrap(db, clock):
@@ -318,13 +363,18 @@ def clock_stepping_back(db, clock):
     return minted + of_clock(db, 1)
 
 
+def series_ending_at_the_wrap(db, clock):
+    leave_room(db, 5)
+    return series_of_clock(db, 5) + of_clock(db, 1)
+
+
 def series_cut_short_before_the_wrap(db, clock):
     leave_room(db, 5)
     return series_of_clock(db, 10, limit=3) + of_clock(db, 1)
 
 
 def given_time_across_the_wrap(db, clock):
-    leave_room(db, 1)
+    walk_counter_to_wrap(1, take_from_extension(db, clock.now))
     return [scalar(db, "SELECT uuid7(?)", (clock.now,)) for _ in range(2)]
 
 
@@ -332,12 +382,15 @@ def given_time_across_the_wrap(db, clock):
 # their counter fields, a field before the wrap's 0 written as negative, and whether they
 # must rise in minting order)
 CLOCK_ORDER = [
+    (clock_stepping_back, [(0, -100), (0, -99), (10, -98)], True),
     (clock_across_the_wrap, [(0, -1), (1, 0), (1, 1)], True),
     (clock_after_a_series_carried_ahead, [*((0, f) for f in range(-5, 0)), *((1, f) for f in range(0, 6))], True),
     (series_after_the_clock_took_the_wrap, [(0, -1), (1, 0), (1, 1), (1, 2), (1, 3)], True),
-    (clock_stepping_back, [(0, -100), (0, -99), (10, -98)], True),
-    # The values it gave back are not carried past the wrap: the clock's millisecond stays.
-    (series_cut_short_before_the_wrap, [(0, -5), (0, -4), (0, -3), (0, -2)], True),
+    # The series' last value takes the wrap's edge: the millisecond moves on at the next.
+    (series_ending_at_the_wrap, [*((0, f) for f in range(-5, 0)), (1, 0)], True),
+    # The series placed its whole chunk of 10 before it was cut short: the next value
+    # comes after the chunk, past the wrap.
+    (series_cut_short_before_the_wrap, [(0, -5), (0, -4), (0, -3), (1, 5)], True),
     # A time given is the value's time: its values do not move at the wrap.
     (given_time_across_the_wrap, [(0, -1), (0, 0)], False),
 ]
@@ -346,12 +399,15 @@ CLOCK_ORDER = [
 def clock_order_cases():
     """In a fresh interpreter under the fault injector: each case's values as [milliseconds
     after the held clock, counter field], and whether they rise in minting order. Each case
-    holds the clock 10 s after the last case's."""
+    holds the clock 10 s after the last case's. The first case leaves the position short of
+    the wrap, so that the second's walk to it is short."""
     import importlib
 
+    from support import faults
     from support.sqlite_connections import open_apsw
 
     db = open_apsw(importlib.import_module("apsw"))
+    faults.injector().corvane_interpose_entropy_pattern(1)  # the walks' values need no real random bytes
     results = {}
     for number, (mint, _, _) in enumerate(CLOCK_ORDER):
         clock = HeldClock(1_800_000_000_000 + 10_000 * number)
@@ -371,3 +427,49 @@ def test_values_of_the_clock_never_sort_before_earlier_ones(run_interposed, apsw
     results = run_interposed(clock_order_cases)
     expected = {mint.__name__: [[list(place) for place in places], rises] for mint, places, rises in CLOCK_ORDER}
     assert results == expected
+
+
+def clock_at_the_last_millisecond():
+    """In a fresh interpreter under the fault injector, the clock held at the last v7
+    millisecond and its position walked to the counter field before the wrap: what each
+    call gives then, the millisecond of its value or its error."""
+    import importlib
+
+    from support import faults
+    from support.sqlite_connections import open_apsw
+
+    apsw = importlib.import_module("apsw")
+    db = open_apsw(apsw)
+    faults.injector().corvane_interpose_entropy_pattern(1)
+    HeldClock(V7_MAX_MILLIS)
+    leave_room(db, 1)
+    outcomes = []
+    for call in LAST_MILLISECOND_CALLS:
+        try:
+            outcomes.append(scalar(db, call, (V7_MAX_MILLIS,) if "?" in call else ()))
+        except apsw.Error as error:
+            outcomes.append(str(error))
+    return outcomes
+
+
+LAST_MILLISECOND_CALLS = [
+    "SELECT uuid_unix_ms(uuid7())",
+    "SELECT uuid_unix_ms(uuid7())",
+    "SELECT uuid_unix_ms(value) FROM uuid7_series(1)",
+    "SELECT uuid_unix_ms(uuid7(?))",
+    "SELECT count(*) FROM uuid7_series(3, ?)",
+]
+
+
+@pytest.mark.fault_injector
+def test_the_clocks_values_end_at_the_last_millisecond_with_an_error_naming_the_clock(run_interposed, apsw):
+    # The last field before the wrap takes one more value of the clock; the next would
+    # need the millisecond after the last. Values of a time given still fit.
+    clock_error = "the time of the clock's values is the last v7 millisecond"
+    assert run_interposed(clock_at_the_last_millisecond) == [
+        V7_MAX_MILLIS,
+        f"uuid7: {clock_error}, which leaves no room to carry the counter wrap this batch crosses",
+        f"uuid7_series: {clock_error}, which leaves no room to carry the counter wrap this batch crosses",
+        V7_MAX_MILLIS,
+        3,
+    ]

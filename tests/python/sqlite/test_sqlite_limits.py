@@ -1,7 +1,7 @@
 """The SQL functions at their largest arguments: each largest time and count taken as an
 INTEGER and as a REAL alike and one past it refused, a uuid7_series of the whole 26-bit
-counter space in one reservation, and a series at the last millisecond refused, with no
-row, when its reservation would cross the counter's wrap."""
+counter space, and the values of a time given, which keep that millisecond wherever the
+counter stands, the last millisecond too: a series of up to the whole counter space fits."""
 
 import time
 import uuid
@@ -10,7 +10,7 @@ import pytest
 
 import corvane
 from support.facts import COUNTER_SPACE, V6_MAX_MILLIS, V7_MAX_MILLIS, sql_out_of_range, walk_counter_to_wrap
-from support.sqlite_connections import query, scalar, series_then_uuid7, take_from_extension
+from support.sqlite_connections import query, scalar, take_from_extension
 from support.uuid_fields import v7_counter
 
 T = 1_700_000_000_000
@@ -42,7 +42,7 @@ LARGEST = [
         [(V7_MAX_MILLIS, V7_MAX_MILLIS)],
         "uuid7_series: unix_ms",
     ),
-    # The count is checked, and the whole series reserved, before the first row.
+    # The count is checked before the first row.
     (
         "uuid7_series-n",
         f"SELECT n, uuid_unix_ms(value) FROM uuid7_series(?, {T}) LIMIT 1",
@@ -86,61 +86,71 @@ def test_a_series_of_the_whole_counter_space_gives_every_row(db):
     assert rows == COUNTER_SPACE, f"after {elapsed:.1f} s"
 
 
-def test_a_series_of_the_whole_counter_space_is_one_reservation(db):
-    # The series reserves its values when its statement begins, all at once: the next
-    # value takes the counter value after the last of them, the series' first value's own
-    # counter field again.
-    first, following = series_then_uuid7(db, COUNTER_SPACE, T)
-    assert v7_counter(following) == v7_counter(first)
+# --- the values of a time given ------------------------------------------------------------
+
+# (counter values left before the wrap of the counter of times given, the series' count).
+# A series takes the counter values after the last one when they fit before the wrap, and
+# starts again from 0 when they do not: so all keep their millisecond, and rise.
+GIVEN = [
+    pytest.param(room, count, id=f"n={count}-room={room}", marks=[pytest.mark.volume] if count > 1000 else [])
+    for room, count in [
+        (1, 1),
+        (3, 3),
+        (700, 700),
+        (1, 2),
+        (3, 4),
+        (700, 701),
+        (1, COUNTER_SPACE),
+        (COUNTER_SPACE - 1, COUNTER_SPACE),
+    ]
+]
+# The lowest and highest value hold the series' bounds: when both carry the millisecond, all do.
+SUMMARY = "SELECT count(*), min(value), max(value) FROM ({})"
 
 
-# --- a series at the last millisecond that would cross the counter's wrap -------------------
+@pytest.mark.parametrize("room, count", GIVEN)
+def test_a_series_of_the_last_millisecond_keeps_it_wherever_the_counter_stands(db, room, count):
+    # At the last millisecond there is no next one to carry values to: the series fits in
+    # it, every time, whatever other calls did to the counter.
+    series = "SELECT value FROM uuid7_series(?, ?)"
+    walk_counter_to_wrap(room, take_from_extension(db, V7_MAX_MILLIS))
+    first = COUNTER_SPACE - room if count <= room else 0
+    if count < 1000:
+        values = [uuid.UUID(bytes=value) for (value,) in query(db, series, (count, V7_MAX_MILLIS))]
+        assert {corvane.v7_unix_millis(value) for value in values} == {V7_MAX_MILLIS}
+        assert [v7_counter(value) for value in values] == list(range(first, first + count))
+        assert values == sorted(values)
+    else:  # counted by SQL, not brought into Python
+        rows, *bounds = query(db, SUMMARY.format(series), (count, V7_MAX_MILLIS))[0]
+        bounds = [uuid.UUID(bytes=value) for value in bounds]
+        assert rows == count
+        assert [corvane.v7_unix_millis(value) for value in bounds] == [V7_MAX_MILLIS] * 2
+        assert [v7_counter(value) for value in bounds] == [first, first + count - 1]
+    # A single value of the time given, after the series, keeps it too.
+    after = uuid.UUID(bytes=scalar(db, "SELECT uuid7(?)", (V7_MAX_MILLIS,)))
+    assert corvane.v7_unix_millis(after) == V7_MAX_MILLIS
 
 
-def rows_until_error(db, sql_errors, sql, params, at_most):
-    """The rows a statement gave, at most `at_most` of them, and the error that ended it
-    (None if none)."""
-    rows = []
-    cursor = None
-    try:
-        cursor = db.execute(sql, params)
-        for row in cursor:
-            rows.append(tuple(row))
-            if len(rows) == at_most:
-                break
-    except sql_errors as error:
-        return rows, str(error)
-    finally:
-        if cursor is not None:
-            cursor.close()
-    return rows, None
-
-
-# (counter values left before the wrap, the series' count)
-FITTING = [(1, 1), (3, 3), (700, 700)]
-CROSSING = [(1, 2), (3, 4), (700, 701), (1, COUNTER_SPACE), (COUNTER_SPACE - 1, COUNTER_SPACE)]
-
-
-@pytest.mark.parametrize("room, count", FITTING, ids=[f"n={count}-room={room}" for room, count in FITTING])
-def test_a_series_that_fills_the_last_milliseconds_counter_is_taken(db, sql_errors, room, count):
-    walk_counter_to_wrap(room, take_from_extension(db, T))
-    rows, error = rows_until_error(
-        db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, V7_MAX_MILLIS), count + 1
-    )
-    assert error is None, error
-    values = [uuid.UUID(bytes=value) for (value,) in rows]
-    assert len(values) == count
-    assert {corvane.v7_unix_millis(value) for value in values} == {V7_MAX_MILLIS}
-    assert [v7_counter(value) for value in values] == list(range(COUNTER_SPACE - room, COUNTER_SPACE - room + count))
-    assert values == sorted(values)
-
-
-@pytest.mark.parametrize("room, count", CROSSING, ids=[f"n={count}-room={room}" for room, count in CROSSING])
-def test_a_series_that_crosses_the_wrap_at_the_last_millisecond_is_refused(db, sql_errors, room, count):
-    # The values after the wrap would need the millisecond after the last one. Reading
-    # stops at the first row, already one too many. The error names the function; its
-    # wording is not held here.
-    walk_counter_to_wrap(room, take_from_extension(db, T))
-    rows, error = rows_until_error(db, sql_errors, "SELECT value FROM uuid7_series(?, ?)", (count, V7_MAX_MILLIS), 1)
-    assert rows == [] and error is not None, f"rows {[uuid.UUID(bytes=value) for (value,) in rows]}, error {error!r}"
-    assert "uuid7_series: " in error, error
+def test_separate_calls_of_a_time_given_rise_in_call_order_until_one_starts_again(db):
+    # Six counter values left before the wrap: the calls that fit take the next ones, the
+    # series of 3 that does not starts again from 0 and sorts below the calls before it.
+    walk_counter_to_wrap(6, take_from_extension(db, T))
+    calls = [
+        "SELECT uuid7(?)",
+        "SELECT value FROM uuid7_series(2, ?)",
+        "SELECT uuid7(?)",
+        "SELECT value FROM uuid7_series(3, ?)",
+        "SELECT uuid7(?)",
+    ]
+    minted = [[uuid.UUID(bytes=value) for (value,) in query(db, call, (T,))] for call in calls]
+    edge = COUNTER_SPACE - 6
+    assert [[v7_counter(value) for value in values] for values in minted] == [
+        [edge],
+        [edge + 1, edge + 2],
+        [edge + 3],
+        [0, 1, 2],
+        [3],
+    ]
+    assert {corvane.v7_unix_millis(value) for values in minted for value in values} == {T}
+    in_order = [value for values in minted for value in values]
+    assert sorted(in_order) == in_order[4:] + in_order[:4]

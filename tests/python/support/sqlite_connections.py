@@ -1,7 +1,7 @@
 """Connections of real SQLite libraries with corvane's extension loaded, for the SQLite
 tests (tests/python/sqlite) and the fresh interpreters they start: apsw's own SQLite, and
 Python's sqlite3 module where it can load extensions. Also the statements that take values
-of the extension's own v7 counter."""
+of the extension's own v7 counters."""
 
 import uuid
 
@@ -39,28 +39,19 @@ def open_sqlite3(extension):
     return connection
 
 
-def series_then_uuid7(connection, count, unix_ms):
-    """The first value of uuid7_series(count, unix_ms), and a uuid7(unix_ms) minted while
-    the series is still open, as uuid.UUIDs. A reservation made after the series' keeps
-    the series' whole reservation used up, however the series ends: the extension may
-    give back what a series cut short never handed out when no reservation came after it."""
-    series = connection.execute("SELECT value FROM uuid7_series(?, ?)", (count, unix_ms))
-    try:
-        (first,) = next(series)
-        following = scalar(connection, "SELECT uuid7(?)", (unix_ms,))
-    finally:
-        series.close()
-    return uuid.UUID(bytes=first), uuid.UUID(bytes=following)
-
-
-def take_from_extension(connection, unix_ms):
-    """A take(count) for support.facts.walk_counter_to_wrap that moves the extension's
-    counter: count values at unix_ms, the last of them a uuid7 minted after a series of
-    the others."""
+def take_from_extension(connection, unix_ms=None):
+    """A take(count) for support.facts.walk_counter_to_wrap that moves one of the
+    extension's v7 counters: that of the values of a time given, at unix_ms, or with None
+    the clock's position. count - 1 values in one series, counted (SQLite reads none of
+    them), then one uuid7(), which the walk may take to the wrap's 0 where a series of a
+    time given would start again from 0; the uuid7()'s value."""
+    given = () if unix_ms is None else (unix_ms,)
+    series = "SELECT count(*) FROM uuid7_series(?{})".format("" if unix_ms is None else ", ?")
+    one = "SELECT uuid7({})".format("" if unix_ms is None else "?")
 
     def take(count):
-        if count == 1:
-            return uuid.UUID(bytes=scalar(connection, "SELECT uuid7(?)", (unix_ms,)))
-        return series_then_uuid7(connection, count - 1, unix_ms)[1]
+        if count > 1:
+            scalar(connection, series, (count - 1, *given))
+        return uuid.UUID(bytes=scalar(connection, one, given))
 
     return take
