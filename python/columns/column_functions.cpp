@@ -259,6 +259,8 @@ bool check_version(PyObject* slot, std::uint8_t* version, Error& error) noexcept
 
 bool bind_native_exports(Error& error) noexcept { return find_native_exports(&exports, error); }
 
+const NativeExports& native_exports() noexcept { return exports; }
+
 PyObject* fill_v4(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PyObject* slots[1];
     PinnedBuffer out;
