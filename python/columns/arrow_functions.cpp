@@ -76,7 +76,6 @@ public:
         std::uint32_t fixed_width;
         if (!py::to_u8("offset_width", PyTuple_GetItem(tuple, 2), &offset_width, error) ||
             !py::to_u32("fixed_width", PyTuple_GetItem(tuple, 3), &fixed_width, error) ||
-            !pin_read(data_, PyTuple_GetItem(tuple, 4), error) ||
             !py::to_u64("offset", PyTuple_GetItem(tuple, 5), &column_.offset, error) ||
             !py::to_u64("length", PyTuple_GetItem(tuple, 6), &column_.length, error) ||
             !py::to_u64("first_row", PyTuple_GetItem(tuple, 7), &first_row_, error)) {
@@ -94,8 +93,14 @@ public:
             column_.offset_width = offset_width;
         }
         column_.fixed_width = fixed_width;
-        column_.data = data_.data();
-        column_.data_size = data_.size();
+        PyObject* data = PyTuple_GetItem(tuple, 4);
+        if (offset_width == kViewWidth) {
+            if (!pin_view_data(data, error)) return false;
+        } else {
+            if (!pin_read(data_, data, error)) return false;
+            column_.data = data_.data();
+            column_.data_size = data_.size();
+        }
         return check(uuids, error);
     }
 
@@ -104,6 +109,21 @@ public:
     std::uint64_t first_row() const noexcept { return first_row_; }
 
 private:
+    // The data buffers of a view column: a tuple of at most kMaxViewBuffers.
+    bool pin_view_data(PyObject* buffers, Error& error) noexcept {
+        if (!PyTuple_Check(buffers) || static_cast<std::size_t>(PyTuple_Size(buffers)) > kMaxViewBuffers) {
+            error = Error::deferred(PyExc_TypeError, "a view column's data must be a tuple of at most 32 buffers");
+            return false;
+        }
+        column_.view_buffers = static_cast<std::uint32_t>(PyTuple_Size(buffers));
+        for (std::uint32_t i = 0; i < column_.view_buffers; ++i) {
+            if (!pin_read(view_data_[i], PyTuple_GetItem(buffers, i), error)) return false;
+            column_.view_data[i] = view_data_[i].data();
+            column_.view_data_size[i] = view_data_[i].size();
+        }
+        return true;
+    }
+
     bool check(bool uuids, Error& error) noexcept {
         const ColumnCheck found = unlocked([&] { return check_column(column_, uuids); });
         Text message;
@@ -135,6 +155,7 @@ private:
     PinnedBuffer validity_;
     PinnedBuffer offsets_;
     PinnedBuffer data_;
+    PinnedBuffer view_data_[kMaxViewBuffers];
     ArrowColumn column_;
     std::uint64_t first_row_ = 0;
 };
@@ -186,16 +207,23 @@ PyObject* arrow_to_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
     PinnedColumn in;
     PinnedBuffer offsets;
     PinnedBuffer data;
-    if (!positional("_arrow_to_text", nargs, kwnames, 3, error) || !in.bind(args[0], true, error)) return nullptr;
-    const std::uint64_t rows = in.rows();
-    // The width of the offsets is what the caller sized them for: string or large_string.
-    if (!pin_out(offsets, "offsets", args[1], 4 * (rows + 1), error) ||
-        !pin_out(data, "data", args[2], kCanonicalTextLength * rows, error)) {
+    std::uint8_t width;
+    if (!positional("_arrow_to_text", nargs, kwnames, 4, error) || !in.bind(args[0], true, error) ||
+        !py::to_u8("width", args[3], &width, error)) {
         return nullptr;
     }
-    const std::uint8_t width = offsets.size() >= 8 * (rows + 1) ? 8 : 4;
-    if (width == 4 && kCanonicalTextLength * rows > 0x7FFF'FFFF) {
+    const std::uint64_t rows = in.rows();
+    if (width != 4 && width != 8 && width != kViewWidth) {
+        error = Error::deferred(PyExc_ValueError, "width must be 4 (string), 8 (large_string) or 16 (string_view)");
+        return nullptr;
+    }
+    if (width != 8 && kCanonicalTextLength * rows > 0x7FFF'FFFF) {
         error = Error::deferred(PyExc_ValueError, "the text of this many rows needs large_string");
+        return nullptr;
+    }
+    const std::uint64_t index_size = width == kViewWidth ? kViewWidth * rows : width * (rows + 1);
+    if (!pin_out(offsets, "offsets", args[1], index_size, error) ||
+        !pin_out(data, "data", args[2], kCanonicalTextLength * rows, error)) {
         return nullptr;
     }
     unlocked([&] {

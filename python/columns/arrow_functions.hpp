@@ -1,7 +1,8 @@
 // The helpers of corvane.arrow that run the column kernels over one Arrow array's buffers.
 // Each takes the array as a tuple (validity, offsets, offset_width, fixed_width, data,
 // offset, length, first_row): buffers or None, and the slice; first_row numbers the rows
-// in messages. Outputs are writable buffers that the call checks for size first.
+// in messages. A view column has its views as offsets, offset_width 16 and a tuple of
+// data buffers. Outputs are writable buffers that the call checks for size first.
 #pragma once
 
 #include "native/errors.hpp"
@@ -13,7 +14,8 @@ namespace corvane::columns {
     PyObject* name(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, \
                    py::Error& error) noexcept
 
-// (column, offsets_out, data_out): canonical text.
+// (column, offsets_out, data_out, width): canonical text with offsets of `width` bytes
+// (4 or 8) or views (16).
 CORVANE_ARROW_FUNCTION(arrow_to_text);
 // (column, out, validity_out, nulls) -> null count: UUIDs from text.
 CORVANE_ARROW_FUNCTION(arrow_from_text);

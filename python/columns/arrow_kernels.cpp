@@ -26,6 +26,29 @@ std::uint64_t load_offset(const ArrowColumn& column, std::uint64_t index) noexce
     return load_native64(at);
 }
 
+std::uint32_t load_u32(const std::uint8_t* at) noexcept {
+    std::uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+// A view: its length, then 12 inline bytes, or a 4-byte prefix, the buffer's index and
+// the offset in it.
+const std::uint8_t* view_value(const ArrowColumn& column, std::uint64_t index, std::uint64_t* size) noexcept {
+    const std::uint8_t* view = column.offsets + kViewWidth * index;
+    *size = load_u32(view);
+    if (*size <= 12) return view + 4;
+    return column.view_data[load_u32(view + 8)] + load_u32(view + 12);
+}
+
+bool view_fits(const ArrowColumn& column, std::uint64_t index) noexcept {
+    const std::uint8_t* view = column.offsets + kViewWidth * index;
+    const std::uint64_t size = load_u32(view);
+    if (size <= 12) return true;
+    const std::uint32_t buffer = load_u32(view + 8);
+    return buffer < column.view_buffers && load_u32(view + 12) + size <= column.view_data_size[buffer];
+}
+
 void store_offset(std::uint8_t* offsets, std::uint8_t width, std::uint64_t index, std::uint64_t value) noexcept {
     if (width == 4) {
         const auto v = static_cast<std::uint32_t>(value);
@@ -99,6 +122,7 @@ const std::uint8_t* ArrowColumn::value(std::uint64_t row, std::uint64_t* size) c
         *size = fixed_width;
         return data + (offset + row) * fixed_width;
     }
+    if (offset_width == kViewWidth) return view_value(*this, offset + row, size);
     const std::uint64_t start = load_offset(*this, offset + row);
     *size = load_offset(*this, offset + row + 1) - start;
     return data + start;
@@ -112,6 +136,17 @@ ColumnCheck check_column(const ArrowColumn& column, bool uuids) noexcept {
         const std::uint64_t width = column.fixed_width;
         if (width == 0 || end > column.data_size / width) return {ColumnFault::ShortData};
         if (uuids && width != 16) return {ColumnFault::NotSixteenBytes, 0, width};
+        return {};
+    }
+    if (column.offset_width == kViewWidth) {
+        if (column.offsets_size / kViewWidth < end) return {ColumnFault::ShortOffsets};
+        for (std::uint64_t i = 0; i < column.length; ++i) {
+            if (!column.is_valid(i)) continue;
+            if (!view_fits(column, column.offset + i)) return {ColumnFault::BadOffsets, i};
+            std::uint64_t size;
+            column.value(i, &size);
+            if (uuids && size != 16) return {ColumnFault::NotSixteenBytes, i, size};
+        }
         return {};
     }
     if (column.offset_width != 4 && column.offset_width != 8) return {ColumnFault::ShortOffsets};
@@ -142,15 +177,31 @@ std::uint64_t copy_validity(const ArrowColumn& column, std::uint8_t* out) noexce
 }
 
 void to_text(const ArrowColumn& uuids, std::uint8_t* offsets, std::uint8_t offset_width, char* out) noexcept {
-    for (std::uint64_t i = 0; i <= uuids.length; ++i) store_offset(offsets, offset_width, i, i * kCanonicalTextLength);
     if (uuids.offsets == nullptr && uuids.validity == nullptr) {
         const std::uint8_t* row = uuids.data + uuids.offset * 16;
-        for (std::uint64_t i = 0; i < uuids.length; ++i)
+        for (std::uint64_t i = 0; i < uuids.length; ++i) {
             write_canonical_text(row + 16 * i, out + kCanonicalTextLength * i);
+        }
+    } else {
+        for (std::uint64_t i = 0; i < uuids.length; ++i) {
+            write_canonical_text(uuid_or_zeros(uuids, i), out + kCanonicalTextLength * i);
+        }
+    }
+    if (offset_width != kViewWidth) {
+        for (std::uint64_t i = 0; i <= uuids.length; ++i)
+            store_offset(offsets, offset_width, i, i * kCanonicalTextLength);
         return;
     }
+    // Each view: the length, the text's first four bytes, buffer 0 and the text's offset.
+    constexpr auto kLength = static_cast<std::uint32_t>(kCanonicalTextLength);
+    constexpr std::uint32_t kBuffer = 0;
     for (std::uint64_t i = 0; i < uuids.length; ++i) {
-        write_canonical_text(uuid_or_zeros(uuids, i), out + kCanonicalTextLength * i);
+        std::uint8_t* view = offsets + kViewWidth * i;
+        const auto at = static_cast<std::uint32_t>(kCanonicalTextLength * i);
+        std::memcpy(view, &kLength, 4);
+        std::memcpy(view + 4, out + at, 4);
+        std::memcpy(view + 8, &kBuffer, 4);
+        std::memcpy(view + 12, &at, 4);
     }
 }
 

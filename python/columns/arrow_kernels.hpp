@@ -1,6 +1,6 @@
 // Kernels over the buffers of one Arrow array: a UUID column (arrow.uuid or
-// fixed_size_binary(16), or binary and large_binary whose rows are 16 bytes) or a column
-// of texts or names (string, large_string, binary, large_binary). No Python here: each
+// fixed_size_binary(16), or binary, large_binary and binary_view whose rows are 16 bytes)
+// or a column of texts or names (string, large_string, string_view and the binary kinds). No Python here: each
 // kernel reads checked buffers and writes buffers its caller sized for `length` rows.
 // Output validity bitmaps start at bit 0; an output row of an input null is null.
 #pragma once
@@ -11,16 +11,26 @@
 
 namespace corvane::columns {
 
+// The most data buffers a view column may have here; its caller reads one with more
+// through the offsets form.
+inline constexpr std::size_t kMaxViewBuffers = 32;
+// The width of a view, the offset_width that marks a view column.
+inline constexpr std::uint8_t kViewWidth = 16;
+
 // The buffers of one array, each with its size in bytes, and the array's slice.
 struct ArrowColumn {
     const std::uint8_t* validity = nullptr;  // null: every row is valid
     std::uint64_t validity_size = 0;
-    const std::uint8_t* offsets = nullptr;  // null: rows of `fixed_width` bytes
+    const std::uint8_t* offsets = nullptr;  // offsets or views; null: rows of `fixed_width` bytes
     std::uint64_t offsets_size = 0;
-    std::uint8_t offset_width = 0;  // 4 or 8 when there are offsets
+    std::uint8_t offset_width = 0;  // 4 or 8 for offsets, kViewWidth for views
     std::uint32_t fixed_width = 16;
-    const std::uint8_t* data = nullptr;
+    const std::uint8_t* data = nullptr;  // of fixed-width rows and offsets
     std::uint64_t data_size = 0;
+    // The data buffers of a view column.
+    const std::uint8_t* view_data[kMaxViewBuffers] = {};
+    std::uint64_t view_data_size[kMaxViewBuffers] = {};
+    std::uint32_t view_buffers = 0;
     std::uint64_t offset = 0;  // of the slice, in rows
     std::uint64_t length = 0;
 
@@ -36,9 +46,9 @@ struct ArrowColumn {
 enum class ColumnFault : std::uint8_t {
     None,
     ShortValidity,   // the bitmap ends before the slice
-    ShortOffsets,    // the offsets end before the slice
+    ShortOffsets,    // the offsets (or views) end before the slice
     ShortData,       // the data of fixed-width rows ends before the slice
-    BadOffsets,      // a row's offsets decrease or point past the data
+    BadOffsets,      // a row's offsets decrease or point past the data; a view past its buffer
     NotSixteenBytes  // a valid row of a UUID column is not 16 bytes
 };
 
@@ -48,15 +58,17 @@ struct ColumnCheck {
     std::uint64_t row_size = 0;  // for NotSixteenBytes
 };
 
-// Checks every size and every offset before any row is read; `uuids` asks in addition
-// that each valid row be 16 bytes.
+// Checks every size and every offset before any row is read (of a view column, the views
+// of the valid rows, the only ones read); `uuids` asks in addition that each valid row be
+// 16 bytes.
 ColumnCheck check_column(const ArrowColumn& column, bool uuids) noexcept;
 
 // The rows' validity into `out` from bit 0 (whole bytes written); the number of nulls.
 std::uint64_t copy_validity(const ArrowColumn& column, std::uint8_t* out) noexcept;
 
 // Canonical lower-case text, 36 bytes a row (a null row too, as zeros' text), with
-// `length + 1` offsets of `offset_width` bytes.
+// `length + 1` offsets of `offset_width` bytes, or with `length` views into `out` (buffer
+// 0) when offset_width is kViewWidth.
 void to_text(const ArrowColumn& uuids, std::uint8_t* offsets, std::uint8_t offset_width, char* out) noexcept;
 
 // What a row-wise kernel reports: the number of nulls written, or the first row that

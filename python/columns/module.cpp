@@ -40,7 +40,7 @@ PyMethodDef functions[] = {
     {"_read_unix_millis", as_cfunction(&fast_entry<&read_unix_millis>), kFast,
      "_read_unix_millis(uuids, out, version)\n--\n\n"},
     {"_reorder", as_cfunction(&fast_entry<&reorder>), kFast, "_reorder(buffer, version, layout)\n--\n\n"},
-    CORVANE_PRIVATE(arrow_to_text, "(column, offsets, data)"),
+    CORVANE_PRIVATE(arrow_to_text, "(column, offsets, data, width)"),
     CORVANE_PRIVATE(arrow_from_text, "(column, out, validity, nulls)"),
     CORVANE_PRIVATE(arrow_versions, "(column, out, layout)"),
     CORVANE_PRIVATE(arrow_rfc_flags, "(column, out, version, layout)"),

@@ -228,8 +228,11 @@ def v7_from_sql_order(column: pa.Array | pa.ChunkedArray) -> pa.Array:
 
 Column = pa.Array | pa.ChunkedArray | Sequence[pa.Array]
 
-# Views are read through the offsets form of the same rows (one copy, made by pyarrow).
+# Views are read as they are, but for a column of more data buffers than the kernels take,
+# which is read through the offsets form of the same rows (one copy, made by pyarrow).
 _VIEWS = {"binary_view": pa.large_binary(), "string_view": pa.large_string()}
+_MAX_VIEW_BUFFERS = 32
+_VIEW_WIDTH = 16
 
 
 def _chunks(column: object, name: str) -> tuple[list[pa.Array], bool]:
@@ -259,9 +262,8 @@ def _uuid_buffers(chunk: pa.Array, first_row: int, name: str) -> tuple | None:
         kind = chunk.type
     if pa.types.is_null(kind):
         return None
-    if str(kind) in _VIEWS:
-        chunk = chunk.cast(_VIEWS[str(kind)])
-        kind = chunk.type
+    if str(kind) == "binary_view":
+        return _views_form(chunk, first_row)
     buffers = chunk.buffers()
     if pa.types.is_fixed_size_binary(kind):
         if kind.byte_width != 16:
@@ -272,6 +274,14 @@ def _uuid_buffers(chunk: pa.Array, first_row: int, name: str) -> tuple | None:
     raise TypeError(
         f"argument '{name}': expected an arrow.uuid, fixed_size_binary[16] or binary column of 16-byte rows, not {kind}"
     )
+
+
+def _views_form(chunk: pa.Array, first_row: int) -> tuple:
+    buffers = chunk.buffers()
+    if len(buffers) - 2 > _MAX_VIEW_BUFFERS:
+        chunk = chunk.cast(_VIEWS[str(chunk.type)])
+        return _offsets_form(chunk, chunk.buffers(), first_row)
+    return (buffers[0], buffers[1], _VIEW_WIDTH, 0, tuple(buffers[2:]), chunk.offset, len(chunk), first_row)
 
 
 def _offsets_form(chunk: pa.Array, buffers: list, first_row: int) -> tuple:
@@ -285,9 +295,8 @@ def _bytes_buffers(chunk: pa.Array, first_row: int, name: str, what: str, binary
     kind = chunk.type
     if pa.types.is_null(kind):
         return None
-    if str(kind) in _VIEWS:
-        chunk = chunk.cast(_VIEWS[str(kind)])
-        kind = chunk.type
+    if str(kind) == "string_view" or (binary and str(kind) == "binary_view"):
+        return _views_form(chunk, first_row)
     texts = pa.types.is_string(kind) or pa.types.is_large_string(kind)
     if texts or (binary and (pa.types.is_binary(kind) or pa.types.is_large_binary(kind))):
         return _offsets_form(chunk, chunk.buffers(), first_row)
@@ -330,16 +339,24 @@ def _layout(layout: int) -> int:
     return _bounds._layout_code(layout)
 
 
-def to_text(column: Column, *, large: bool = False) -> pa.Array | pa.ChunkedArray:
-    """Each UUID as its canonical lower-case text: ``string``, or ``large_string`` with
-    `large` (needed past 59,652,323 rows a chunk); nulls stay null."""
-    kind, width = (pa.large_string(), 8) if large else (pa.string(), 4)
+# The text types to_text writes, and the width of each one's offsets (or views).
+_TEXT_WIDTHS = {"string": 4, "large_string": 8, "string_view": _VIEW_WIDTH}
+
+
+def to_text(column: Column, *, type: pa.DataType | None = None) -> pa.Array | pa.ChunkedArray:  # noqa: A002
+    """Each UUID as its canonical lower-case text, as ``string`` or the `type` given:
+    ``large_string`` (needed past 59,652,323 rows a chunk) or ``string_view``, which
+    Polars holds without a copy. Nulls stay null."""
+    kind = pa.string() if type is None else type
+    width = _TEXT_WIDTHS.get(str(kind))
+    if width is None:
+        raise TypeError(f"type must be string, large_string or string_view, not {kind}")
 
     def run(view: tuple, count: int) -> pa.Array:
-        offsets = pa.allocate_buffer(width * (count + 1))
+        index = pa.allocate_buffer(_VIEW_WIDTH * count if width == _VIEW_WIDTH else width * (count + 1))
         data = pa.allocate_buffer(36 * count)
-        _columns._arrow_to_text(view, offsets, data)
-        return pa.Array.from_buffers(kind, count, [_validity(view)[0], offsets, data])
+        _columns._arrow_to_text(view, index, data, width)
+        return pa.Array.from_buffers(kind, count, [_validity(view)[0], index, data])
 
     return _uuid_kernel(column, kind, run)
 

@@ -116,7 +116,9 @@ def test_text_conversions_and_orders_agree_with_the_scalar_functions(pa, arrow, 
     col = column(pa, ROWS, form)
     text = arrow.to_text(col)
     assert rows_of(text) == [scalar(str)(v) for v in ROWS]
-    assert rows_of(arrow.to_text(col, large=True)) == rows_of(text)
+    for kind in (pa.large_string(), pa.string_view()):
+        assert rows_of(arrow.to_text(col, type=kind)) == rows_of(text)
+        assert rows_of(arrow.from_text(arrow.to_text(col, type=kind))) == ROWS
     assert rows_of(arrow.from_text(text)) == ROWS
     keys = rows_of(arrow.sql_server_key(col))
     assert keys == [scalar(lambda v: server_key(v.bytes))(v) for v in ROWS]
@@ -267,6 +269,11 @@ def test_empty_and_null_typed_columns_give_empty_or_null_results(pa, arrow, empt
     assert arrow.from_text(texts).null_count == len(col)
 
 
+def one_view(length, buffer, at):
+    """One binary view of `length` bytes at `at` in data buffer `buffer`."""
+    return length.to_bytes(4, "little") + b"\0" * 4 + buffer.to_bytes(4, "little") + at.to_bytes(4, "little")
+
+
 def test_buffers_that_lie_about_their_rows_are_refused_before_any_read(pa, arrow):
     from corvane import _columns
 
@@ -278,13 +285,17 @@ def test_buffers_that_lie_about_their_rows_are_refused_before_any_read(pa, arrow
         ((None, pa.array([0, 16, 48], pa.int32()).buffers()[1], 4, 0, data, 0, 2, 5), "row 6: its offsets lie outside"),
         ((None, pa.array([16, 0], pa.int32()).buffers()[1], 4, 0, data, 0, 1, 0), "row 0: its offsets lie outside"),
         ((None, pa.array([0, -16], pa.int32()).buffers()[1], 4, 0, data, 0, 1, 0), "row 0: its offsets lie outside"),
+        ((None, one_view(16, buffer=1, at=0), 16, 0, (data,), 0, 1, 0), "row 0: its offsets lie outside"),
+        ((None, one_view(16, buffer=0, at=17), 16, 0, (data,), 0, 1, 3), "row 3: its offsets lie outside"),
+        ((None, one_view(16, buffer=0, at=0), 16, 0, (data,), 1, 1, 0), "offsets end before its rows"),
+        ((None, one_view(12, buffer=0, at=0), 16, 0, (data,), 0, 1, 0), "row 0: a UUID is 16 bytes, not 12"),
     ]
-    for view, message in cases:
+    for lying, message in cases:
         with pytest.raises(ValueError, match=message):
-            _columns._arrow_to_text(view, pa.allocate_buffer(1024), pa.allocate_buffer(1024))
+            _columns._arrow_to_text(lying, pa.allocate_buffer(1024), pa.allocate_buffer(1024), 4)
     good = (None, None, 0, 16, data, 0, 2, 0)
     with pytest.raises(ValueError, match="data holds 71 bytes, not the 72 needed"):
-        _columns._arrow_to_text(good, pa.allocate_buffer(1024), pa.allocate_buffer(71))
+        _columns._arrow_to_text(good, pa.allocate_buffer(1024), pa.allocate_buffer(71), 4)
 
 
 def test_register_offers_the_kernels_to_pyarrow_compute(pa, arrow):

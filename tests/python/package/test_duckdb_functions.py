@@ -41,27 +41,6 @@ def test_readers_and_conversions_agree_with_the_scalar_functions(con):
     # A row is named by its place in the vector DuckDB hands over.
     with pytest.raises(integration_import("duckdb").InvalidInputException, match="row 2: not a v6 or v7 value"):
         con.sql("SELECT uuid_to_sql_order(u) FROM t ORDER BY i").fetchall()
-    rows = con.sql("SELECT uuid7(now()) FROM range(10000)").fetchall()
-    values = [v for (v,) in rows]
-    assert values == sorted(values) and len(set(values)) == len(values)
-    assert {v.version for v in values} == {7}
-    at = con.sql("SELECT uuid7(epoch_ms(t)), uuid6(epoch_ms(t)) FROM (VALUES (0), (1700000000000), (NULL)) v(t)")
-    (v7_0, v6_0), (v7_1, v6_1), nulls = at.fetchall()
-    assert [corvane.v7_unix_millis(v7_0), corvane.v7_unix_millis(v7_1)] == [0, 1_700_000_000_000]
-    assert [corvane.v6_unix_millis(v6_0), corvane.v6_unix_millis(v6_1)] == [0, 1_700_000_000_000]
-    assert nulls == (None, None)
-
-
-def test_readers_and_conversions_agree_with_the_scalar_functions(con):
-    values = [corvane.new_v7(), corvane.new_v6(), corvane.new_v4(), corvane.new_v5(uuid.NAMESPACE_DNS, "x"), None]
-    con.execute("CREATE TABLE t (i INTEGER, u UUID)")
-    con.executemany("INSERT INTO t VALUES (?, ?)", list(enumerate(values)))
-    got = con.sql(
-        "SELECT uuid_version(u), uuid_unix_ms(u), uuid_timestamp(u), uuid_to_sql_order(u) FROM t "
-        "WHERE u IS NULL OR uuid_version(u) IN (6, 7) OR true ORDER BY i"
-    )
-    with pytest.raises(integration_import("duckdb").InvalidInputException, match="row 2: not a v6 or v7 value"):
-        got.fetchall()
     rows = con.sql("SELECT uuid_version(u), uuid_unix_ms(u), uuid_timestamp(u) FROM t ORDER BY i").fetchall()
     expected = []
     for v in values:
