@@ -1,39 +1,53 @@
-// UUID text in the forms of uuid_text.hpp. The canonical writer goes through a table of
-// the 256 two-digit pairs, so a row costs 16 two-byte stores and four hyphens.
+// UUID text in the forms of uuid_text.hpp. The canonical writer makes eight digits at a
+// time in a 64-bit word, so a row costs a few word operations, six stores and four hyphens.
 #include "uuid_text.hpp"
 
 #include <array>
 #include <cstring>
 
+#include "byte_order.hpp"
 #include "uuid_constants.hpp"
 
 namespace corvane {
 
 namespace {
 
-constexpr std::array<char, 512> make_pairs() noexcept {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::array<char, 512> pairs{};
-    for (int b = 0; b < 256; ++b) {
-        pairs[static_cast<std::size_t>(2 * b)] = kDigits[b >> 4];
-        pairs[static_cast<std::size_t>(2 * b + 1)] = kDigits[b & 0x0F];
-    }
-    return pairs;
+// The 8 lower-case hex digits of 4 bytes, the first in the highest byte: each nibble is
+// spread to a byte of its own, and digits past 9 moved up to 'a', eight at a time.
+std::uint64_t hex_digits(const std::uint8_t* bytes) noexcept {
+    std::uint64_t v = load_be32(bytes);
+    v = (v | v << 16) & 0x0000'FFFF'0000'FFFFu;
+    v = (v | v << 8) & 0x00FF'00FF'00FF'00FFu;
+    v = (v | v << 4) & 0x0F0F'0F0F'0F0F'0F0Fu;
+    const std::uint64_t letters = (v + 0x0606'0606'0606'0606u) >> 4 & 0x0101'0101'0101'0101u;
+    return v + 0x3030'3030'3030'3030u + letters * ('a' - '0' - 10);
 }
-
-constexpr std::array<char, 512> kPairs = make_pairs();
 
 // Where each byte's two digits start in the canonical form.
 constexpr std::size_t kDigitsAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
 constexpr std::size_t kHyphensAt[4] = {8, 13, 18, 23};
 
-// The digit's value, or -1 when c is no hex digit.
-constexpr int hex_value(char c) noexcept {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// Each byte's value as a hex digit, or 0xFF for a byte that is none: a row's digits are
+// read without a branch, and any bad one shows in the OR of them all.
+constexpr std::array<std::uint8_t, 256> make_hex_values() noexcept {
+    std::array<std::uint8_t, 256> values{};
+    for (int c = 0; c < 256; ++c) {
+        if (c >= '0' && c <= '9') {
+            values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - '0');
+        } else if (c >= 'a' && c <= 'f') {
+            values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'a' + 10);
+        } else if (c >= 'A' && c <= 'F') {
+            values[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(c - 'A' + 10);
+        } else {
+            values[static_cast<std::size_t>(c)] = 0xFF;
+        }
+    }
+    return values;
 }
+
+constexpr std::array<std::uint8_t, 256> kHexValues = make_hex_values();
+
+std::uint8_t hex_value(char c) noexcept { return kHexValues[static_cast<unsigned char>(c)]; }
 
 constexpr bool is_blank(char c) noexcept {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
@@ -44,12 +58,14 @@ constexpr bool is_decimal(char c) noexcept { return c >= '0' && c <= '9'; }
 // 32 hex digits, each byte's two at `at[i]`; false if any is no digit.
 bool read_digits(const char* text, const std::size_t* at, std::uint8_t* out) noexcept {
     std::uint8_t bytes[16];
+    unsigned bad = 0;
     for (int i = 0; i < 16; ++i) {
-        const int high = hex_value(text[at[i]]);
-        const int low = hex_value(text[at[i] + 1]);
-        if (high < 0 || low < 0) return false;
+        const std::uint8_t high = hex_value(text[at[i]]);
+        const std::uint8_t low = hex_value(text[at[i] + 1]);
+        bad |= high | low;
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
+    if (bad > 0x0F) return false;
     std::memcpy(out, bytes, 16);
     return true;
 }
@@ -92,13 +108,24 @@ bool has_urn_prefix(const char* text) noexcept {
 }  // namespace
 
 void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
-    for (int i = 0; i < 16; ++i) std::memcpy(out + kDigitsAt[i], &kPairs[2 * std::size_t{uuid[i]}], 2);
-    for (const std::size_t at : kHyphensAt) out[at] = '-';
+    // Each word is stored straight to its place: no copy reads back a store just made.
+    auto* at = reinterpret_cast<std::uint8_t*>(out);
+    const std::uint64_t middle = hex_digits(uuid + 4);
+    const std::uint64_t clock = hex_digits(uuid + 8);
+    store_be64(at, hex_digits(uuid));
+    store_be32(at + 9, static_cast<std::uint32_t>(middle >> 32));
+    store_be32(at + 14, static_cast<std::uint32_t>(middle));
+    store_be32(at + 19, static_cast<std::uint32_t>(clock >> 32));
+    store_be32(at + 24, static_cast<std::uint32_t>(clock));
+    store_be64(at + 28, hex_digits(uuid + 12));
+    for (const std::size_t hyphen : kHyphensAt) out[hyphen] = '-';
 }
 
 TextReading read_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
     while (len > 0 && is_blank(*text)) ++text, --len;
     while (len > 0 && is_blank(text[len - 1])) --len;
+    // The canonical form first, the one nearly every text is in: its hyphens rule out a number.
+    if (len == 36 && text[8] == '-') return read_canonical(text, out) ? TextReading::Ok : TextReading::NotUuid;
     bool decimal = len > 0;
     for (std::size_t i = 0; i < len && decimal; ++i) decimal = is_decimal(text[i]);
     if (decimal && len != 32) return read_decimal(text, len, out) ? TextReading::Ok : TextReading::NotUuid;
