@@ -1,9 +1,14 @@
-// UUID text in the forms of uuid_text.hpp. The canonical writer makes eight digits at a
-// time in a 64-bit word, so a row costs a few word operations, six stores and four hyphens.
+// UUID text in the forms of uuid_text.hpp. The canonical writer makes all 32 digits in
+// two SSE2 vectors on x86-64, eight at a time in a 64-bit word elsewhere; either way a
+// row costs six stores and four hyphens.
 #include "uuid_text.hpp"
 
 #include <array>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "byte_order.hpp"
 #include "uuid_constants.hpp"
@@ -12,6 +17,7 @@ namespace corvane {
 
 namespace {
 
+#if !defined(__SSE2__)
 // The 8 lower-case hex digits of 4 bytes, the first in the highest byte: each nibble is
 // spread to a byte of its own, and digits past 9 moved up to 'a', eight at a time.
 std::uint64_t hex_digits(const std::uint8_t* bytes) noexcept {
@@ -22,6 +28,7 @@ std::uint64_t hex_digits(const std::uint8_t* bytes) noexcept {
     const std::uint64_t letters = (v + 0x0606'0606'0606'0606u) >> 4 & 0x0101'0101'0101'0101u;
     return v + 0x3030'3030'3030'3030u + letters * ('a' - '0' - 10);
 }
+#endif
 
 // Where each byte's two digits start in the canonical form.
 constexpr std::size_t kDigitsAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
@@ -107,6 +114,39 @@ bool has_urn_prefix(const char* text) noexcept {
 
 }  // namespace
 
+#if defined(__SSE2__)
+// The 32 digits of a value in two vectors: each byte's high and low nibbles interleaved,
+// then moved up to '0'-'9' and 'a'-'f' sixteen at a time.
+void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uuid));
+    const __m128i low = _mm_and_si128(value, nibble);
+    const __m128i high = _mm_and_si128(_mm_srli_epi16(value, 4), nibble);
+    const auto ascii = [](__m128i digits) {
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(digits, _mm_set1_epi8(9)), _mm_set1_epi8('a' - '0' - 10));
+        return _mm_add_epi8(_mm_add_epi8(digits, _mm_set1_epi8('0')), letters);
+    };
+    const __m128i first = ascii(_mm_unpacklo_epi8(high, low));
+    const __m128i second = ascii(_mm_unpackhi_epi8(high, low));
+    // The machine is little-endian: a word's lowest byte is the first digit.
+    const auto head = static_cast<std::uint64_t>(_mm_cvtsi128_si64(first));
+    const auto middle = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(first, first)));
+    const auto clock = static_cast<std::uint64_t>(_mm_cvtsi128_si64(second));
+    const auto node = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(second, second)));
+    auto* at = reinterpret_cast<std::uint8_t*>(out);
+    const auto store32 = [](std::uint8_t* p, std::uint64_t v) {
+        const auto word = static_cast<std::uint32_t>(v);
+        std::memcpy(p, &word, 4);
+    };
+    store_native64(at, head);
+    store32(at + 9, middle);
+    store32(at + 14, middle >> 32);
+    store32(at + 19, clock);
+    store32(at + 24, clock >> 32);
+    store_native64(at + 28, node);
+    for (const std::size_t hyphen : kHyphensAt) out[hyphen] = '-';
+}
+#else
 void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     // Each word is stored straight to its place: no copy reads back a store just made.
     auto* at = reinterpret_cast<std::uint8_t*>(out);
@@ -120,6 +160,7 @@ void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     store_be64(at + 28, hex_digits(uuid + 12));
     for (const std::size_t hyphen : kHyphensAt) out[hyphen] = '-';
 }
+#endif
 
 TextReading read_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
     while (len > 0 && is_blank(*text)) ++text, --len;
