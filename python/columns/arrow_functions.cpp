@@ -11,6 +11,7 @@
 #include "core/uuid_text.hpp"
 #include "native/binder.hpp"
 #include "native/pinned_buffer.hpp"
+#include "unlocked.hpp"
 
 namespace corvane::columns {
 
@@ -19,14 +20,6 @@ namespace {
 using py::Error;
 using py::PinnedBuffer;
 using py::Text;
-
-template <class F>
-auto unlocked(F f) noexcept {
-    PyThreadState* state = PyEval_SaveThread();
-    auto result = f();
-    PyEval_RestoreThread(state);
-    return result;
-}
 
 bool positional(const char* function, Py_ssize_t nargs, PyObject* kwnames, Py_ssize_t expected, Error& error) noexcept {
     if (nargs == expected && (kwnames == nullptr || PyTuple_Size(kwnames) == 0)) return true;
@@ -201,6 +194,16 @@ void add_shown(Text& message, const std::uint8_t* text, std::uint64_t size) noex
 
 PyObject* count(std::uint64_t nulls) noexcept { return PyLong_FromUnsignedLongLong(nulls); }
 
+// Runs a kernel that cannot fail without the interpreter lock, then answers None.
+template <class F>
+PyObject* none_after(F kernel) noexcept {
+    unlocked([&] {
+        kernel();
+        return true;
+    });
+    Py_RETURN_NONE;
+}
+
 }  // namespace
 
 PyObject* arrow_to_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
@@ -226,11 +229,7 @@ PyObject* arrow_to_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
         !pin_out(data, "data", args[2], kCanonicalTextLength * rows, error)) {
         return nullptr;
     }
-    unlocked([&] {
-        to_text(in.column(), offsets.data(), width, reinterpret_cast<char*>(data.data()));
-        return true;
-    });
-    Py_RETURN_NONE;
+    return none_after([&] { to_text(in.column(), offsets.data(), width, reinterpret_cast<char*>(data.data())); });
 }
 
 PyObject* arrow_from_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -270,11 +269,7 @@ PyObject* arrow_versions(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
         !pin_out(out, "out", args[1], in.rows(), error) || !py::to_layout(args[2], &layout, error)) {
         return nullptr;
     }
-    unlocked([&] {
-        versions(in.column(), layout, out.data());
-        return true;
-    });
-    Py_RETURN_NONE;
+    return none_after([&] { versions(in.column(), layout, out.data()); });
 }
 
 PyObject* arrow_rfc_flags(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -288,11 +283,7 @@ PyObject* arrow_rfc_flags(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
         !py::to_u32("version", args[2], &version, error) || !py::to_layout(args[3], &layout, error)) {
         return nullptr;
     }
-    unlocked([&] {
-        rfc_flags(in.column(), version, layout, out.data());
-        return true;
-    });
-    Py_RETURN_NONE;
+    return none_after([&] { rfc_flags(in.column(), version, layout, out.data()); });
 }
 
 PyObject* arrow_unix_millis(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -345,11 +336,7 @@ PyObject* arrow_sql_server_keys(PyObject*, PyObject* const* args, Py_ssize_t nar
         !pin_out(out, "out", args[1], 16 * in.rows(), error)) {
         return nullptr;
     }
-    unlocked([&] {
-        sql_server_keys(in.column(), out.data());
-        return true;
-    });
-    Py_RETURN_NONE;
+    return none_after([&] { sql_server_keys(in.column(), out.data()); });
 }
 
 PyObject* arrow_v7_in_range(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
@@ -364,11 +351,7 @@ PyObject* arrow_v7_in_range(PyObject*, PyObject* const* args, Py_ssize_t nargs, 
         !py::to_u64("start", args[3], &start, error) || !py::to_u64("end", args[4], &end, error)) {
         return nullptr;
     }
-    unlocked([&] {
-        v7_in_range(in.column(), layout, start, end, out.data());
-        return true;
-    });
-    Py_RETURN_NONE;
+    return none_after([&] { v7_in_range(in.column(), layout, start, end, out.data()); });
 }
 
 PyObject* arrow_v5(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {

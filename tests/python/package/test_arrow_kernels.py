@@ -18,16 +18,6 @@ EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 ONE_MS = datetime.timedelta(milliseconds=1)
 
 
-@pytest.fixture(scope="module")
-def pa():
-    return integration_import("pyarrow")
-
-
-@pytest.fixture(scope="module")
-def arrow(pa):
-    return integration_import("corvane.arrow")
-
-
 def random_values(count, seed):
     """Values of every version nibble and variant, RFC 9562 ones of versions 1 to 8
     included, and minted v4 to v7 values, each also in SQL order where it has one."""
