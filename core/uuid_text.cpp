@@ -77,12 +77,69 @@ bool read_digits(const char* text, const std::size_t* at, std::uint8_t* out) noe
     return true;
 }
 
+#if defined(__SSE2__)
+// Sixteen characters' hex values; `digits` gets a bit for each character that is a hex digit.
+__m128i hex_nibbles(__m128i chars, int* digits) noexcept {
+    const __m128i lower = _mm_or_si128(chars, _mm_set1_epi8(0x20));
+    const __m128i digit =
+        _mm_and_si128(_mm_cmpgt_epi8(chars, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(chars, _mm_set1_epi8('9' + 1)));
+    const __m128i letter =
+        _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)), _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    *digits = _mm_movemask_epi8(_mm_or_si128(digit, letter));
+    // '0'-'9' end in the nibbles 0-9, 'a'-'f' and 'A'-'F' in 1-6.
+    return _mm_add_epi8(_mm_and_si128(chars, _mm_set1_epi8(0x0F)), _mm_and_si128(letter, _mm_set1_epi8(9)));
+}
+
+// Byte i: the value of the two digits at i and i + 1.
+__m128i digit_pairs(__m128i nibbles) noexcept {
+    return _mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_si128(nibbles, 1));
+}
+
+// The bytes at the even places of two vectors of pairs, or (`odd`) at the odd places,
+// as two words: the first vector's in the low one.
+void pick_pairs(__m128i first, __m128i second, bool odd, std::uint64_t* low, std::uint64_t* high) noexcept {
+    const __m128i mask = _mm_set1_epi16(0x00FF);
+    first = odd ? _mm_srli_epi16(first, 8) : _mm_and_si128(first, mask);
+    second = odd ? _mm_srli_epi16(second, 8) : _mm_and_si128(second, mask);
+    const __m128i packed = _mm_packus_epi16(first, second);
+    *low = static_cast<std::uint64_t>(_mm_cvtsi128_si64(packed));
+    *high = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(packed, packed)));
+}
+
+// The canonical form's 36 characters as three vectors (0-15, 16-31, 20-35), each checked
+// against the places of its digits; each byte is then the pair where its digits start.
+bool read_canonical(const char* text, std::uint8_t* out) noexcept {
+    for (const std::size_t at : kHyphensAt) {
+        if (text[at] != '-') return false;
+    }
+    int digits[3];
+    __m128i pairs[3];
+    for (int i = 0; i < 3; ++i) {
+        const auto* from = reinterpret_cast<const __m128i*>(text + (i == 2 ? 20 : 16 * i));
+        pairs[i] = digit_pairs(hex_nibbles(_mm_loadu_si128(from), &digits[i]));
+    }
+    // Hyphens at 8 and 13; at 18 and 23; at 23.
+    if (digits[0] != 0xDEFF || digits[1] != 0xFF7B || digits[2] != 0xFFF7) return false;
+    std::uint64_t even0, even1, odd0, odd1, even2, unused;
+    pick_pairs(pairs[0], pairs[1], false, &even0, &even1);
+    pick_pairs(pairs[0], pairs[1], true, &odd0, &odd1);
+    pick_pairs(pairs[2], pairs[2], false, &even2, &unused);
+    // Bytes 0-3 start at 0-6, 4-5 at 9 and 11, 6 at 14, 7 at 16, 8-9 at 19 and 21,
+    // 10-13 at 24-30 and 14-15 at 32 and 34 (12 and 14 of the third vector).
+    const std::uint64_t head = (even0 & 0xFFFF'FFFFu) | (odd0 >> 32 & 0xFFFF) << 32 | (even0 >> 56) << 48 | even1 << 56;
+    const std::uint64_t tail = (odd1 >> 8 & 0xFFFF) | (even1 >> 32) << 16 | (even2 >> 48) << 48;
+    store_native64(out, head);
+    store_native64(out + 8, tail);
+    return true;
+}
+#else
 bool read_canonical(const char* text, std::uint8_t* out) noexcept {
     for (const std::size_t at : kHyphensAt) {
         if (text[at] != '-') return false;
     }
     return read_digits(text, kDigitsAt, out);
 }
+#endif
 
 bool read_plain(const char* text, std::uint8_t* out) noexcept {
     constexpr std::size_t kPlainAt[16] = {0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30};

@@ -313,3 +313,29 @@ def test_a_time_zone_names_the_same_instants_and_times_out_of_range_name_their_r
     for mint, times, message in out_of_range:
         with pytest.raises(ValueError, match=message):
             mint(times)
+
+
+def test_from_text_reads_what_the_command_reads(pa, arrow):
+    """Texts near the forms, read by the kernel and by the command's own reader."""
+    hypothesis = integration_import("hypothesis")
+    st = integration_import("hypothesis.strategies")
+    from corvane.cli.reading import parse_uuid
+
+    near = st.text(alphabet="0123456789abcdefABCDEFgG-{}:urnidURNID \t\n\x00é", min_size=30, max_size=46)
+    canonical = st.uuids().map(str)
+    mutated = st.tuples(canonical, st.integers(0, 35), st.sampled_from("-0aG{ é")).map(
+        lambda t: t[0][: t[1]] + t[2] + t[0][t[1] + 1 :]
+    )
+
+    @hypothesis.given(st.lists(st.one_of(near, canonical, mutated, st.uuids().map(lambda u: str(u.int))), max_size=20))
+    @hypothesis.settings(deadline=None)
+    def agree(texts):
+        expected = []
+        for text in texts:
+            try:
+                expected.append(uuid.UUID(bytes=parse_uuid(text)))
+            except ValueError:
+                expected.append(None)
+        assert rows_of(arrow.from_text(pa.array(texts, pa.string()), nulls=True)) == expected
+
+    agree()
