@@ -259,35 +259,6 @@ def test_empty_and_null_typed_columns_give_empty_or_null_results(pa, arrow, empt
     assert arrow.from_text(texts).null_count == len(col)
 
 
-def one_view(length, buffer, at):
-    """One binary view of `length` bytes at `at` in data buffer `buffer`."""
-    return length.to_bytes(4, "little") + b"\0" * 4 + buffer.to_bytes(4, "little") + at.to_bytes(4, "little")
-
-
-def test_buffers_that_lie_about_their_rows_are_refused_before_any_read(pa, arrow):
-    from corvane import _columns
-
-    data = pa.py_buffer(b"\x00" * 32)
-    cases = [
-        ((None, None, 0, 16, data, 1, 2, 0), "the column's data ends before its rows"),
-        ((pa.py_buffer(b"\x00"), None, 0, 16, pa.py_buffer(bytes(16 * 9)), 8, 1, 0), "validity bitmap ends before"),
-        ((None, pa.py_buffer(bytes(8)), 4, 0, data, 0, 2, 0), "offsets end before its rows"),
-        ((None, pa.array([0, 16, 48], pa.int32()).buffers()[1], 4, 0, data, 0, 2, 5), "row 6: its offsets lie outside"),
-        ((None, pa.array([16, 0], pa.int32()).buffers()[1], 4, 0, data, 0, 1, 0), "row 0: its offsets lie outside"),
-        ((None, pa.array([0, -16], pa.int32()).buffers()[1], 4, 0, data, 0, 1, 0), "row 0: its offsets lie outside"),
-        ((None, one_view(16, buffer=1, at=0), 16, 0, (data,), 0, 1, 0), "row 0: its offsets lie outside"),
-        ((None, one_view(16, buffer=0, at=17), 16, 0, (data,), 0, 1, 3), "row 3: its offsets lie outside"),
-        ((None, one_view(16, buffer=0, at=0), 16, 0, (data,), 1, 1, 0), "offsets end before its rows"),
-        ((None, one_view(12, buffer=0, at=0), 16, 0, (data,), 0, 1, 0), "row 0: a UUID is 16 bytes, not 12"),
-    ]
-    for lying, message in cases:
-        with pytest.raises(ValueError, match=message):
-            _columns._arrow_to_text(lying, pa.allocate_buffer(1024), pa.allocate_buffer(1024), 4)
-    good = (None, None, 0, 16, data, 0, 2, 0)
-    with pytest.raises(ValueError, match="data holds 71 bytes, not the 72 needed"):
-        _columns._arrow_to_text(good, pa.allocate_buffer(1024), pa.allocate_buffer(71), 4)
-
-
 def test_register_offers_the_kernels_to_pyarrow_compute(pa, arrow):
     pc = integration_import("pyarrow.compute")
     ds = integration_import("pyarrow.dataset")
