@@ -15,6 +15,7 @@ offers them to ``pyarrow.compute`` as well.
 from __future__ import annotations
 
 from collections.abc import Callable, Sequence
+from typing import TypeAlias
 
 # pyarrow ships no type information: its names are Any to a type checker.
 import pyarrow as pa  # type: ignore[import-untyped]
@@ -226,7 +227,7 @@ def v7_from_sql_order(column: pa.Array | pa.ChunkedArray) -> pa.Array:
 
 # --- the kernels over existing columns --------------------------------------------------
 
-Column = pa.Array | pa.ChunkedArray | Sequence[pa.Array]
+Column: TypeAlias = pa.Array | pa.ChunkedArray | Sequence[pa.Array]
 
 # Views are read as they are, but for a column of more data buffers than the kernels take,
 # which is read through the offsets form of the same rows (one copy, made by pyarrow).

@@ -30,12 +30,13 @@ from __future__ import annotations
 
 import uuid
 from collections.abc import Callable
+from typing import Any
 
 # Neither library ships type information for everything used here.
 import duckdb  # type: ignore[import-untyped]
 import pyarrow as pa  # type: ignore[import-untyped]
 import pyarrow.compute as pc  # type: ignore[import-untyped]
-from duckdb import sqltypes
+from duckdb import func, sqltypes
 
 from . import _bounds, arrow
 
@@ -80,7 +81,7 @@ def _uuid4() -> uuid.UUID:
 
 
 # name, function, parameter types, return type: the vectorized functions.
-FUNCTIONS: tuple[tuple[str, Callable[..., object], list[object], object], ...] = (
+FUNCTIONS: tuple[tuple[str, Callable[..., Any], list[Any], Any], ...] = (
     ("uuid7", _of_column(arrow.v7_array_at), [sqltypes.TIMESTAMP_TZ], sqltypes.UUID),
     ("uuid6", _of_column(arrow.v6_array_at), [sqltypes.TIMESTAMP_TZ], sqltypes.UUID),
     ("uuid5", _uuid5, [sqltypes.UUID, sqltypes.VARCHAR], sqltypes.UUID),
@@ -108,8 +109,8 @@ def register(connection: duckdb.DuckDBPyConnection) -> list[str]:
             function,
             parameters,
             returns,
-            type="arrow",
-            null_handling="special",
+            type=func.PythonUDFType.ARROW,
+            null_handling=func.FunctionNullHandling.SPECIAL,
             side_effects=name in _MINTING,
         )
         names.append(name)

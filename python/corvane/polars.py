@@ -26,6 +26,7 @@ import polars as pl
 import pyarrow as pa  # type: ignore[import-untyped]
 
 from . import arrow
+from ._bounds import Moment
 from ._layout import Layout
 
 __all__ = ["v4", "v5", "v6", "v7", "v6_at", "v7_at", "UuidExpr", "UuidSeries"]
@@ -52,7 +53,9 @@ def _batch(kernel: Callable[[pa.ChunkedArray], object]) -> Callable[[pl.Series],
     return run
 
 
-def _elementwise(expr: pl.Expr, kernel: Callable[[pa.ChunkedArray], object], dtype: pl.DataType) -> pl.Expr:
+def _elementwise(
+    expr: pl.Expr, kernel: Callable[[pa.ChunkedArray], object], dtype: pl.DataType | type[pl.DataType]
+) -> pl.Expr:
     return expr.map_batches(_batch(kernel), return_dtype=dtype, is_elementwise=True)
 
 
@@ -102,7 +105,7 @@ class UuidExpr:
         sort as SQL Server would."""
         return _elementwise(self._expr, arrow.sql_server_key, pl.Binary)
 
-    def v7_in_range(self, start: object, end: object = None, layout: int = Layout.RFC) -> pl.Expr:
+    def v7_in_range(self, start: Moment, end: Moment | None = None, layout: int = Layout.RFC) -> pl.Expr:
         """Whether each value is a v7 value whose millisecond lies in [`start`, `end`]
         (Unix milliseconds or aware datetimes)."""
         return _elementwise(self._expr, lambda c: arrow.v7_in_range(c, start, end, layout), pl.Boolean)
