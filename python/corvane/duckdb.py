@@ -120,7 +120,7 @@ def register(connection: duckdb.DuckDBPyConnection) -> list[str]:
 
 
 def _replace(connection: duckdb.DuckDBPyConnection, name: str) -> None:
-    try:
+    # Removing a function the connection lacks raises: ask first.
+    found = connection.execute("SELECT count(*) FROM duckdb_functions() WHERE function_name = ?", [name]).fetchall()
+    if found[0][0]:
         connection.remove_function(name)
-    except duckdb.InvalidInputException:
-        pass
