@@ -272,6 +272,16 @@ PyObject* arrow_versions(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyO
     return none_after([&] { versions(in.column(), layout, out.data()); });
 }
 
+PyObject* arrow_variants(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
+    PinnedColumn in;
+    PinnedBuffer out;
+    if (!positional("_arrow_variants", nargs, kwnames, 2, error) || !in.bind(args[0], true, error) ||
+        !pin_out(out, "out", args[1], in.rows(), error)) {
+        return nullptr;
+    }
+    return none_after([&] { variants(in.column(), out.data()); });
+}
+
 PyObject* arrow_rfc_flags(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                           Error& error) noexcept {
     PinnedColumn in;

@@ -21,6 +21,8 @@ CORVANE_ARROW_FUNCTION(arrow_to_text);
 CORVANE_ARROW_FUNCTION(arrow_from_text);
 // (column, out, layout): one version byte a row.
 CORVANE_ARROW_FUNCTION(arrow_versions);
+// (column, out): one variant byte a row.
+CORVANE_ARROW_FUNCTION(arrow_variants);
 // (column, out_bits, version, layout).
 CORVANE_ARROW_FUNCTION(arrow_rfc_flags);
 // (column, out, validity_out, layout) -> null count: int64 Unix milliseconds.

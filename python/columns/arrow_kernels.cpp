@@ -219,6 +219,12 @@ void versions(const ArrowColumn& uuids, std::uint32_t layout, std::uint8_t* out)
     }
 }
 
+void variants(const ArrowColumn& uuids, std::uint8_t* out) noexcept {
+    for (std::uint64_t i = 0; i < uuids.length; ++i) {
+        out[i] = uuids.is_valid(i) ? static_cast<std::uint8_t>(variant(uuid_or_zeros(uuids, i))) : 0;
+    }
+}
+
 void rfc_flags(const ArrowColumn& uuids, std::uint32_t version, std::uint32_t layout, std::uint8_t* out) noexcept {
     BitWriter bits(out);
     for (std::uint64_t i = 0; i < uuids.length; ++i) bits.push(is_rfc(uuid_or_zeros(uuids, i), version, layout));

@@ -86,6 +86,10 @@ RowsResult from_text(const ArrowColumn& texts, bool nulls, std::uint8_t* out, st
 // The version of each row in `layout` (uuid_version's rule), 0 for a null row.
 void versions(const ArrowColumn& uuids, std::uint32_t layout, std::uint8_t* out) noexcept;
 
+// The variant code of each row (uuid_variant's rule: 1 NCS, 2 RFC 9562, 3 Microsoft,
+// 4 future), 0 for a null row.
+void variants(const ArrowColumn& uuids, std::uint8_t* out) noexcept;
+
 // One bit a row: whether the row is an RFC 9562 value of `version` in `layout`.
 void rfc_flags(const ArrowColumn& uuids, std::uint32_t version, std::uint32_t layout, std::uint8_t* out) noexcept;
 

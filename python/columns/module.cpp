@@ -43,6 +43,7 @@ PyMethodDef functions[] = {
     CORVANE_PRIVATE(arrow_to_text, "(column, offsets, data, width, /)"),
     CORVANE_PRIVATE(arrow_from_text, "(column, out, validity, nulls, /)"),
     CORVANE_PRIVATE(arrow_versions, "(column, out, layout, /)"),
+    CORVANE_PRIVATE(arrow_variants, "(column, out, /)"),
     CORVANE_PRIVATE(arrow_rfc_flags, "(column, out, version, layout, /)"),
     CORVANE_PRIVATE(arrow_unix_millis, "(column, out, validity, layout, /)"),
     CORVANE_PRIVATE(arrow_reorder, "(column, out, validity, layout, nulls, /)"),

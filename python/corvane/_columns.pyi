@@ -53,6 +53,9 @@ def _arrow_from_text(column: _ArrowColumn, out: Buffer, validity: Buffer | None,
 def _arrow_versions(column: _ArrowColumn, out: Buffer, layout: SupportsIndex, /) -> None:
     """One version byte a row."""
 
+def _arrow_variants(column: _ArrowColumn, out: Buffer, /) -> None:
+    """One variant byte a row."""
+
 def _arrow_rfc_flags(column: _ArrowColumn, out: Buffer, version: SupportsIndex, layout: SupportsIndex, /) -> None:
     """One bit a row: an RFC 9562 value of `version`."""
 

@@ -40,6 +40,7 @@ __all__ = [
     "to_text",
     "from_text",
     "version",
+    "variant",
     "is_rfc",
     "unix_millis",
     "timestamp",
@@ -389,6 +390,18 @@ def version(column: Column, layout: int = Layout.RFC) -> pa.Array | pa.ChunkedAr
     def run(view: tuple, count: int) -> pa.Array:
         out = pa.allocate_buffer(count)
         _columns._arrow_versions(view, out, code)
+        return pa.Array.from_buffers(pa.uint8(), count, [_validity(view)[0], out])
+
+    return _uuid_kernel(column, pa.uint8(), run)
+
+
+def variant(column: Column) -> pa.Array | pa.ChunkedArray:
+    """The variant of each UUID as ``uint8``, as ``corvane.variant`` reads byte 8: 1 NCS,
+    2 RFC 9562, 3 Microsoft, 4 future. Nulls stay null."""
+
+    def run(view: tuple, count: int) -> pa.Array:
+        out = pa.allocate_buffer(count)
+        _columns._arrow_variants(view, out)
         return pa.Array.from_buffers(pa.uint8(), count, [_validity(view)[0], out])
 
     return _uuid_kernel(column, pa.uint8(), run)

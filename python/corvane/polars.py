@@ -80,6 +80,10 @@ class UuidExpr:
         """The version (UInt8), as ``corvane.version`` reads it."""
         return _elementwise(self._expr, lambda c: arrow.version(c, layout), pl.UInt8)
 
+    def variant(self) -> pl.Expr:
+        """The variant (UInt8), as ``corvane.variant`` reads it."""
+        return _elementwise(self._expr, arrow.variant, pl.UInt8)
+
     def is_rfc(self, version: int, layout: int = Layout.RFC) -> pl.Expr:
         """Whether each value is an RFC 9562 value of `version`, as ``corvane.is_rfc`` says."""
         return _elementwise(self._expr, lambda c: arrow.is_rfc(c, version, layout), pl.Boolean)

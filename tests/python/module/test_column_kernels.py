@@ -86,6 +86,9 @@ def test_every_uuid_kernel_reads_and_writes_within_its_buffers(form):
     versions = bytearray(rows)
     columns._arrow_versions(column, versions, 1)
     assert valid_only(list(versions)) == valid_only([v.version for v in VALUES])
+    variants = bytearray(rows)
+    columns._arrow_variants(column, variants)
+    assert valid_only(list(variants)) == valid_only([corvane.variant(v) for v in VALUES])
     flags = bytearray(1)
     columns._arrow_rfc_flags(column, flags, 7, 1)
     assert bits(flags, rows) == [True, False, False, False]

@@ -92,6 +92,7 @@ def rows_of(result):
 def test_readers_agree_with_the_scalar_functions(pa, arrow, form, layout):
     col = column(pa, ROWS, form)
     assert rows_of(arrow.version(col, layout)) == [scalar(lambda v: corvane.version(v, layout))(v) for v in ROWS]
+    assert rows_of(arrow.variant(col)) == [scalar(corvane.variant)(v) for v in ROWS]
     for version in (1, 4, 6, 7, 8):
         flags = rows_of(arrow.is_rfc(col, version, layout))
         assert flags == [scalar(lambda v: corvane.is_rfc(v, version, layout))(v) for v in ROWS]

@@ -51,6 +51,7 @@ def test_the_namespace_agrees_with_the_scalar_functions(pl, engine):
         version=pl.col("id").uuid.version(),
         sql_version=pl.col("id").uuid.version(corvane.Layout.SQL),
         rfc7=pl.col("id").uuid.is_rfc(7),
+        variant=pl.col("id").uuid.variant(),
         ms=pl.col("id").uuid.unix_millis(),
         at=pl.col("id").uuid.timestamp(),
         back=pl.col("id").uuid.to_text().uuid.from_text(),
@@ -60,6 +61,7 @@ def test_the_namespace_agrees_with_the_scalar_functions(pl, engine):
     assert got["text"].to_list() == [None if v is None else str(v) for v in VALUES]
     assert got["version"].to_list() == [None if v is None else corvane.version(v) for v in VALUES]
     assert got["sql_version"].to_list() == [None if v is None else corvane.version(v, 2) for v in VALUES]
+    assert got["variant"].to_list() == [None if v is None else corvane.variant(v) for v in VALUES]
     assert got["rfc7"].to_list() == [None if v is None else corvane.is_rfc(v, 7) for v in VALUES]
     times = [None if v is None else corvane.get_timestamp(v) for v in VALUES]
     assert got["at"].to_list() == [
