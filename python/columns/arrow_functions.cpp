@@ -387,6 +387,21 @@ PyObject* arrow_v5(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject*
     return nullptr;
 }
 
+PyObject* arrow_uuid_views(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
+                           Error& error) noexcept {
+    PinnedBuffer data;
+    PinnedBuffer views;
+    if (!positional("_arrow_uuid_views", nargs, kwnames, 2, error) || !pin_read(data, args[0], error)) return nullptr;
+    const std::uint64_t rows = data.size() / 16;
+    // A view holds its offset in 32 bits.
+    if (data.size() % 16 != 0 || data.size() > 0x7FFF'FFFF) {
+        error = Error::deferred(PyExc_ValueError, "data must be whole UUIDs, at most 2 GiB of them");
+        return nullptr;
+    }
+    if (!pin_out(views, "views", args[1], kViewWidth * rows, error)) return nullptr;
+    return none_after([&] { uuid_views(data.data(), rows, views.data()); });
+}
+
 PyObject* arrow_validity(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PinnedColumn in;
     PinnedBuffer out;

@@ -35,6 +35,8 @@ CORVANE_ARROW_FUNCTION(arrow_sql_server_keys);
 CORVANE_ARROW_FUNCTION(arrow_v7_in_range);
 // (column, namespace, out): v5 values of a column of names.
 CORVANE_ARROW_FUNCTION(arrow_v5);
+// (data, views): views of the 16-byte values in `data`, as a binary_view column's.
+CORVANE_ARROW_FUNCTION(arrow_uuid_views);
 // (column, out_bits) -> null count.
 CORVANE_ARROW_FUNCTION(arrow_validity);
 

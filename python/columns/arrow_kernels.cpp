@@ -284,6 +284,19 @@ void v7_in_range(const ArrowColumn& uuids, std::uint32_t layout, std::uint64_t s
     bits.finish();
 }
 
+void uuid_views(const std::uint8_t* data, std::uint64_t rows, std::uint8_t* views) noexcept {
+    constexpr std::uint32_t kLength = 16;
+    constexpr std::uint32_t kBuffer = 0;
+    for (std::uint64_t i = 0; i < rows; ++i) {
+        std::uint8_t* view = views + kViewWidth * i;
+        const auto at = static_cast<std::uint32_t>(16 * i);
+        std::memcpy(view, &kLength, 4);
+        std::memcpy(view + 4, data + at, 4);
+        std::memcpy(view + 8, &kBuffer, 4);
+        std::memcpy(view + 12, &at, 4);
+    }
+}
+
 RowsResult v5_of_names(const ArrowColumn& names, const std::uint8_t* namespace_uuid, decltype(&uuid_new_v5) new_v5,
                        std::uint8_t* out) noexcept {
     for (std::uint64_t i = 0; i < names.length; ++i) {

@@ -111,6 +111,10 @@ void sql_server_keys(const ArrowColumn& uuids, std::uint8_t* out) noexcept;
 void v7_in_range(const ArrowColumn& uuids, std::uint32_t layout, std::uint64_t start, std::uint64_t end,
                  std::uint8_t* out) noexcept;
 
+// Views of `rows` 16-byte values held one after another in `data` (buffer 0), so that a
+// UUID column is also a binary_view column without a copy of its data.
+void uuid_views(const std::uint8_t* data, std::uint64_t rows, std::uint8_t* views) noexcept;
+
 // The v5 value of each name (its bytes as they are) in `namespace_uuid`; 16 zero bytes
 // for a null row. A name past 4 GiB, more than the export takes, fails the call.
 RowsResult v5_of_names(const ArrowColumn& names, const std::uint8_t* namespace_uuid, decltype(&uuid_new_v5) new_v5,

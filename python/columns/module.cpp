@@ -50,6 +50,7 @@ PyMethodDef functions[] = {
     CORVANE_PRIVATE(arrow_sql_server_keys, "(column, out, /)"),
     CORVANE_PRIVATE(arrow_v7_in_range, "(column, out, layout, start, end, /)"),
     CORVANE_PRIVATE(arrow_v5, "(column, namespace, out, /)"),
+    CORVANE_PRIVATE(arrow_uuid_views, "(data, views, /)"),
     CORVANE_PRIVATE(arrow_validity, "(column, out, /)"),
     {nullptr, nullptr, 0, nullptr},
 };

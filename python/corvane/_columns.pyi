@@ -78,5 +78,8 @@ def _arrow_v7_in_range(
 def _arrow_v5(column: _ArrowColumn, namespace: Buffer, out: Buffer, /) -> None:
     """The v5 value of each name in `namespace`."""
 
+def _arrow_uuid_views(data: Buffer, views: Buffer, /) -> None:
+    """Views of the 16-byte values in `data`, as a binary_view column's."""
+
 def _arrow_validity(column: _ArrowColumn, out: Buffer, /) -> int:
     """The rows' validity from bit 0; the number of nulls."""

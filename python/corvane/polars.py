@@ -25,7 +25,7 @@ from collections.abc import Callable
 import polars as pl
 import pyarrow as pa  # type: ignore[import-untyped]
 
-from . import arrow
+from . import _columns, arrow
 from ._bounds import Moment
 from ._layout import Layout
 
@@ -34,13 +34,24 @@ __all__ = ["v4", "v5", "v6", "v7", "v6_at", "v7_at", "UuidExpr", "UuidSeries"]
 _UTC_MILLIS = pl.Datetime("ms", "UTC")
 
 
+def _as_views(column: pa.Array) -> pa.Array:
+    """A UUID column as binary_view over the same data, the form Polars holds without a copy."""
+    storage = column.storage
+    data = storage.buffers()[1]
+    if storage.offset or len(data) != 16 * len(storage) or len(data) > 0x7FFF_FFFF:
+        return storage
+    views = pa.allocate_buffer(16 * len(storage))
+    _columns._arrow_uuid_views(data, views)
+    return pa.Array.from_buffers(pa.binary_view(), len(storage), [storage.buffers()[0], views, data])
+
+
 def _series(result: pa.Array | pa.ChunkedArray, name: str) -> pl.Series:
     """A kernel's result as a Series; a UUID column as the Binary Polars holds."""
     if isinstance(result, pa.ChunkedArray):
         if result.type == pa.uuid():
-            result = pa.chunked_array([chunk.storage for chunk in result.chunks], type=pa.binary(16))
+            result = pa.chunked_array([_as_views(chunk) for chunk in result.chunks], type=pa.binary_view())
     elif result.type == pa.uuid():
-        result = result.storage
+        result = _as_views(result)
     return pl.Series(name, result)
 
 

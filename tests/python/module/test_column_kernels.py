@@ -155,3 +155,14 @@ def test_outputs_too_small_are_refused_before_any_write():
         columns._arrow_sql_server_keys(good, bytearray(31))
     with pytest.raises(BufferError, match="not writable"):
         columns._arrow_sql_server_keys(good, bytes(32))
+
+
+def test_uuid_views_are_the_views_of_the_values_in_place():
+    data = b"".join(v.bytes for v in VALUES)
+    views = bytearray(16 * len(VALUES))
+    columns._arrow_uuid_views(data, views)
+    assert bytes(views) == views_of([v.bytes for v in VALUES])[0]
+    with pytest.raises(ValueError, match="views holds 63 bytes, not the 64 needed"):
+        columns._arrow_uuid_views(data, bytearray(63))
+    with pytest.raises(ValueError, match="data must be whole UUIDs"):
+        columns._arrow_uuid_views(data[:-1], views)
