@@ -179,6 +179,19 @@ def duckdb_lines(rows: int, repeat: int) -> list[dict]:
     theirs = cpu_seconds(lambda: con.execute("SELECT max(uuid_extract_timestamp(u)) FROM ids").fetchall(), repeat)
     ours = cpu_seconds(lambda: con.execute("SELECT max(uuid_unix_ms(u)) FROM ids").fetchall(), repeat)
     found.append(line("DuckDB uuid_unix_ms / uuid_extract_timestamp", ours, theirs, 1.5, "DuckDB built-in"))
+    # What any vectorized Python function costs DuckDB: one that hands back nulls.
+    con.create_function(
+        "nothing",
+        lambda u: pa.nulls(len(u), pa.int64()),
+        [duckdb.sqltypes.UUID],
+        duckdb.sqltypes.BIGINT,
+        type=duckdb.func.PythonUDFType.ARROW,
+        null_handling=duckdb.func.FunctionNullHandling.SPECIAL,
+    )
+    floor = cpu_seconds(lambda: con.execute("SELECT max(nothing(u)) FROM ids").fetchall(), repeat)
+    found.append(
+        line("DuckDB no-op Python function / built-in", floor, theirs, None, "the floor of any Python function")
+    )
     return found
 
 
