@@ -63,8 +63,8 @@ __attribute__((visibility("default"))) void _polars_plugin_field_identity(const 
 }
 
 __attribute__((visibility("default"))) void _polars_plugin_identity(const SeriesExport* inputs, std::size_t,
-                                                                    const std::uint8_t*, std::size_t,
-                                                                    SeriesExport* out, const CallerContext*) {
+                                                                    const std::uint8_t*, std::size_t, SeriesExport* out,
+                                                                    const CallerContext*) {
     // The plugin owns its input: handing it over whole passes that on.
     *out = inputs[0];
 }
