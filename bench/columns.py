@@ -1,6 +1,6 @@
 """Columns of UUIDs without Python objects: CPU time per row of corvane's column paths
 beside DuckDB's uuidv7() exported to Arrow as UUIDs, the Polars UUID plugin, and a
-new_v7(ms) loop, on one million rows.
+new_v7(ms) loop, and the entropy floor, on one million rows.
 
 CPU time is the process's (every thread's), so an engine that mints on several threads
 is charged for all of them. Each figure is the least of several repeats; the ratios at
@@ -17,6 +17,7 @@ import sys
 import time
 from typing import Callable
 
+import charts
 import duckdb
 import polars as pl
 import polars_uuid
@@ -65,6 +66,7 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rows", type=int, default=1_000_000)
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--chart", metavar="PATH", help="also write the figures as a bar chart (SVG) to PATH")
     args = parser.parse_args()
     rows, repeat = args.rows, args.repeat
 
@@ -76,6 +78,7 @@ def main() -> int:
     frame = pl.DataFrame({"t": pl.Series(sorted_times.to_pylist(), dtype=pl.Int64).cast(pl.Datetime("ms"))})
     buffer = bytearray(16 * rows)
     python_times = sorted_times.to_pylist()
+    entropy_reads = -(-6 * rows // 256)
 
     def duckdb_uuidv7() -> pa.Table:
         table = connection.sql(f"SELECT uuidv7() AS id FROM range({rows})").to_arrow_table()
@@ -96,9 +99,12 @@ def main() -> int:
             repeat,
         ),
         "corvane new_v7(ms) loop": (lambda: [corvane.new_v7(t) for t in python_times], 1),
+        # What the core's random source costs alone: 6 bytes a row, in getentropy's 256-byte reads.
+        "floor: getentropy, 6 bytes a row": (lambda: [os.urandom(256) for _ in range(entropy_reads)], repeat),
     }
     print(f"{rows:,} rows; CPU time per row, least of {repeat} runs (the new_v7 loop: one run)")
-    print(f"machine: {machine()}\n")
+    described = machine()
+    print(f"machine: {described}\n")
     figures = {}
     for name, (run, runs) in cases.items():
         run()  # warm up: first-call costs, page faults of fresh buffers
@@ -106,7 +112,11 @@ def main() -> int:
         figures[name] = cpu_ns_per_row(run, rows, runs)
         print(f"  {name:<48} {figures[name]:9.1f} ns")
 
-    peers = {name: ns for name, ns in figures.items() if not name.startswith("corvane") and "timestamp" not in name}
+    peers = {
+        name: ns
+        for name, ns in figures.items()
+        if charts.kind(name) == "peer" and "timestamp" not in name  # the one-time peers
+    }
     fastest = min(peers, key=peers.get)
     ratios = {
         "v7_array / DuckDB uuidv7()": figures["corvane v7_array (arrow.uuid)"]
@@ -116,12 +126,21 @@ def main() -> int:
         / figures["corvane fill_v7 (one time)"],
         "fill_v7_times / new_v7(ms) loop": figures["corvane fill_v7_times (a time per row)"]
         / figures["corvane new_v7(ms) loop"],
+        "fill_v7 / getentropy floor": figures["corvane fill_v7 (one time)"]
+        / figures["floor: getentropy, 6 bytes a row"],
     }
     print("\nratios (goal: at most)")
     for label, value in ratios.items():
         goal = GOALS.get(label)
         verdict = "" if goal is None else f"  (goal {goal}: {'met' if value <= goal else 'missed'})"
         print(f"  {label:<66} {value:7.3f}{verdict}")
+    if args.chart:
+        bars = [charts.Bar(name, ns, charts.kind(name)) for name, ns in figures.items()]
+        panel = charts.Panel(
+            f"a column of {rows:,} v7 ids", "CPU ns per row, least of the runs, log scale", bars, log=True
+        )
+        charts.write(args.chart, "Columns of UUIDs beside DuckDB, Polars and the entropy floor", described, [panel])
+        print(f"\nchart written to {args.chart}")
     return 0
 
 

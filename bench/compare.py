@@ -20,6 +20,8 @@ import uuid
 from dataclasses import dataclass
 from typing import Callable
 
+import charts
+
 import corvane
 
 UTC = datetime.timezone.utc
@@ -264,40 +266,30 @@ def targets(b: Bench, sizes: list[int]) -> str:
     return "\n".join(["| target | ratio | bound | |", "|---|--:|--:|---|", *lines])
 
 
-def chart(rows: list[Row], path: str) -> None:
-    import matplotlib
+# The groups the chart shows: one value at a time, and the large batch; the table has every group.
+CHART_GROUPS = ("single value", "batch of 100,000")
 
-    matplotlib.use("Agg")
-    import matplotlib.pyplot as plt
 
-    groups = list(dict.fromkeys(r.group for r in rows))
-    fig, axes = plt.subplots(
-        len(groups),
-        1,
-        figsize=(10, 2 + 0.32 * len(rows)),
-        gridspec_kw={"height_ratios": [sum(r.group == g for r in rows) for g in groups]},
-    )
-    for ax, g in zip(axes, groups):
-        sel = [r for r in rows if r.group == g]
-        names = [r.name for r in sel]
-        colours = [
-            "tab:green" if r.name.startswith("corvane") else "tab:grey" if r.name.startswith("floor") else "tab:blue"
-            for r in sel
-        ]
-        ax.barh(
-            names, [r.ns for r in sel], color=colours, xerr=[[r.ns - r.low for r in sel], [r.high - r.ns for r in sel]]
+def label(row: Row) -> str:
+    """A row's name, marked when what it returns is not a standard uuid.UUID."""
+    return row.name + (" (not uuid.UUID)" if row.std_type == "no" else "")
+
+
+def chart(rows: list[Row], path: str, machine: str) -> None:
+    panels = [
+        charts.Panel(
+            group,
+            "ns per UUID: median of the repeats, min–max (shorter is faster)",
+            [charts.Bar(label(r), r.ns, charts.kind(r.name), r.low, r.high) for r in rows if r.group == group],
         )
-        ax.invert_yaxis()
-        ax.set_title(g, loc="left", fontsize=10)
-        ax.set_xlabel("ns per UUID (median, min–max)")
-        ax.tick_params(axis="y", labelsize=8)
-    fig.tight_layout()
-    fig.savefig(path, dpi=110)
+        for group in CHART_GROUPS
+    ]
+    charts.write(path, "corvane in Python beside its peers and the floors", machine, panels)
 
 
 def main() -> None:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--png", help="also write the figures as a bar chart to this file")
+    parser.add_argument("--chart", metavar="PATH", help="also write the figures as a bar chart (SVG) to PATH")
     parser.add_argument("--repeat", type=int, default=7, help="timed repeats per row (default 7)")
     parser.add_argument("--budget", type=float, default=0.2, help="seconds per repeat (default 0.2)")
     parser.add_argument("--quick", action="store_true", help="fewer, shorter repeats (a smoke run)")
@@ -316,16 +308,17 @@ def main() -> None:
         (line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
         platform.processor(),
     )
-    print(
+    machine = (
         f"corvane {corvane.native_version()} on {cpu}, {os.cpu_count()} cores, "
-        f"Python {platform.python_version()}, {platform.system()} {platform.release()}\n"
+        f"Python {platform.python_version()}, {platform.system()} {platform.release()}"
     )
+    print(machine + "\n")
     print(table(b.rows))
     print()
     print(targets(b, sizes))
-    if args.png:
-        chart(b.rows, args.png)
-        print(f"\nchart written to {args.png}")
+    if args.chart:
+        chart(b.rows, args.chart, machine)
+        print(f"\nchart written to {args.chart}")
 
 
 if __name__ == "__main__":

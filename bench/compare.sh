@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs bench/compare.py in a virtual environment of its own, with corvane installed from
 # this tree and the peers from PyPI (they never become dependencies of the package).
-# Usage: bash bench/compare.sh [--png chart.png] [--quick]
+# Usage: bash bench/compare.sh [--chart chart.svg] [--quick]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 venv=$root/build/bench-venv

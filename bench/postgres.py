@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 
+import charts
 import machine
 import psycopg
 
@@ -78,6 +79,7 @@ def main():
     parser.add_argument("--seconds", type=int, default=15, help="length of each pgbench run")
     parser.add_argument("--repeats", type=int, default=3)
     parser.add_argument("--rows", type=int, default=1_000_000)
+    parser.add_argument("--chart", metavar="PATH", help="also write the figures as a bar chart (SVG) to PATH")
     args = parser.parse_args()
 
     pg_config = servers.resolve(args.pg_config)
@@ -149,6 +151,25 @@ def main():
     ]
     for goal, value, met in goals:
         print(f"| {goal} | {value:.3f} | {'yes' if met else 'no'} |")
+    if args.chart:
+        panels = [
+            charts.Panel(
+                f"pgbench, 2 clients, one key a transaction, median of {args.repeats}",
+                "transactions per second (longer is faster)",
+                [charts.Bar(label, value, charts.kind(label)) for label, value in tps.items()],
+            ),
+            charts.Panel(
+                f"{n:,} rows, preloaded server",
+                "seconds, median of the runs (shorter is faster)",
+                [
+                    charts.Bar(label, value, "floor" if label.startswith("floor") else "corvane")
+                    for label, value in timings.items()
+                ],
+            ),
+        ]
+        where = f"PostgreSQL {version}; {machine.describe()}"
+        charts.write(args.chart, "The PostgreSQL extension beside the built-in generators", where, panels)
+        print(f"\nchart written to {args.chart}")
 
 
 if __name__ == "__main__":

@@ -6,6 +6,6 @@
 # uuid7_series against generate_series with uuid7() per row; the key index's size after a
 # million v7 against a million v4 inserts; and the ratios against the goals. The extension
 # is built and installed for that server first (tests/postgres/servers.py).
-# Usage: bash bench/postgres.sh [--pg-config NAME] [--seconds N] [--repeats N] [--rows N]
+# Usage: bash bench/postgres.sh [--pg-config NAME] [--seconds N] [--repeats N] [--rows N] [--chart chart.svg]
 source "$(dirname "$0")/../scripts/setup.sh"
 exec python bench/postgres.py "$@"

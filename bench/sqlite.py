@@ -22,6 +22,7 @@ import platform
 import statistics
 import time
 
+import charts
 import machine
 import sqlean
 import sqlean.extensions
@@ -106,6 +107,7 @@ def main():
     parser.add_argument("--repeat", type=int, default=3, help="runs of each row; the median is shown")
     parser.add_argument("--extension", required=True, help="corvane_sqlite.so")
     parser.add_argument("--floor", required=True, help="the floors' extension (bench/sqlite_floor.c)")
+    parser.add_argument("--chart", metavar="PATH", help="also write the figures as a bar chart (SVG) to PATH")
     args = parser.parse_args()
     connections = Connections(args.extension, args.floor)
 
@@ -152,6 +154,15 @@ def main():
         0.5,
     )
     goal("pages: uuid7() keys / randomblob(16) keys", pages["corvane uuid7()"] / pages["randomblob(16)"], 1.0)
+    if args.chart:
+        unit = f"ns per row, median of {args.repeat} (shorter is faster)"
+        panels = [
+            charts.Panel(title, unit, [charts.Bar(label, ns, charts.kind(label)) for label, ns in figures.items()])
+            for title, figures in ((f"insert of {args.rows:,} keys", insert_ns), ("call alone", call_ns))
+        ]
+        where = f"SQLite {sqlite_version}; {machine.describe()}"
+        charts.write(args.chart, "The SQLite extension beside sqlean and the floors", where, panels)
+        print(f"\nchart written to {args.chart}")
 
 
 if __name__ == "__main__":

@@ -5,7 +5,7 @@
 # against the goals. The extension is the bench preset's Release build of this tree
 # (build/bench); sqlean-py goes into build/bench-venv, and corvane loads into its SQLite.
 # Needs a C compiler, CMake and sqlite3ext.h (libsqlite3-dev).
-# Usage: bash bench/sqlite.sh [--rows N] [--repeat N]
+# Usage: bash bench/sqlite.sh [--rows N] [--repeat N] [--chart chart.svg]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/bench
@@ -16,6 +16,6 @@ cc -O2 -shared -fPIC -I"$headers" -o "$build/sqlite_floor.so" "$root/bench/sqlit
 venv=$root/build/bench-venv
 [ -x "$venv/bin/python" ] || /usr/bin/python3 -m venv "$venv"
 "$venv/bin/python" -m pip install -q --upgrade pip
-"$venv/bin/python" -m pip install -q sqlean-py
+"$venv/bin/python" -m pip install -q sqlean-py matplotlib
 exec "$venv/bin/python" "$root/bench/sqlite.py" --extension "$build/sqlite/corvane_sqlite.so" \
   --floor "$build/sqlite_floor.so" "$@"

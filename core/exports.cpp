@@ -4,9 +4,9 @@
 #include "corvane.h"
 
 #include "batch.hpp"
-#include "generators.hpp"
 #include "inspect.hpp"
 #include "layout.hpp"
+#include "single_uuid.hpp"
 #include "status.hpp"
 #include "timestamp.hpp"
 #include "uuid_constants.hpp"

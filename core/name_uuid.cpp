@@ -1,8 +1,8 @@
 // Version 5: SHA-1 of the namespace bytes followed by the name.
 #include <cstring>
 
-#include "generators.hpp"
 #include "sha1.hpp"
+#include "single_uuid.hpp"
 
 namespace corvane {
 

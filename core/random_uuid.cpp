@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "entropy.hpp"
-#include "generators.hpp"
+#include "single_uuid.hpp"
 
 namespace corvane {
 

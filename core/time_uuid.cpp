@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "entropy.hpp"
-#include "generators.hpp"
 #include "sequence.hpp"
+#include "single_uuid.hpp"
 #include "time_fields.hpp"
 
 namespace corvane {

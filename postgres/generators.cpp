@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "core/batch.hpp"
-#include "core/generators.hpp"
+#include "core/single_uuid.hpp"
 #include "core/uuid_constants.hpp"
 #include "pg.hpp"
 #include "v7_state.hpp"

@@ -1,7 +1,7 @@
 // uuid7, uuid6, uuid4 and uuid5: one value per call, as a 16-byte BLOB in RFC order. The
 // random bytes come from the calling thread's pool (sql_random.hpp), a v7 value's place
 // from the extension's v7 order (sql_v7_order.hpp).
-#include "core/generators.hpp"
+#include "core/single_uuid.hpp"
 #include "core/time_fields.hpp"
 #include "core/uuid_constants.hpp"
 #include "sql_functions.hpp"

@@ -2,7 +2,7 @@
 #include <cstdint>
 
 #include "binder.hpp"
-#include "core/generators.hpp"
+#include "core/single_uuid.hpp"
 #include "functions.hpp"
 #include "generation_errors.hpp"
 #include "python.hpp"

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "corvane.h"
+#include "facts.hpp"
 #include "hex.hpp"
 
 namespace {
@@ -25,8 +26,10 @@ const ConversionCase kConversions[] = {
      "78 9A BC F0 34 56 F1 72 B3 79 01 23 45 67 89 AB"},
     {"v6 mixed", uuid_v6_to_sql_order, uuid_v6_to_rfc_order, "1B 2C 3D 4E 5F 70 61 82 93 A4 B5 C6 D7 E8 F9 0A",
      "D7 E8 F9 0A B5 C6 93 A4 61 82 1B 2C 3D 4E 5F 70"},
-    {"v6 example", uuid_v6_to_sql_order, uuid_v6_to_rfc_order, "1B 21 DD 21 38 14 60 00 80 AA 01 BB CC DD EE FF",
-     "CC DD EE FF 01 BB 80 AA 60 00 1B 21 DD 21 38 14"},
+    {"v7 sample", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, corvane_facts::V7_SAMPLE.data(),
+     corvane_facts::V7_SAMPLE_SQL.data()},
+    {"v6 at the Unix epoch", uuid_v6_to_sql_order, uuid_v6_to_rfc_order, corvane_facts::V6_AT_UNIX_EPOCH.data(),
+     corvane_facts::V6_AT_UNIX_EPOCH_SQL.data()},
     // v7 counter field all ones, 1 and 2^25: only bytes 6..9 are regrouped.
     {"v7 counter all ones", uuid_v7_to_sql_order, uuid_v7_to_rfc_order, "00000000 0000 7FFF BFFF 000000000000",
      "00000000 0000 FF7F BFFF 000000000000"},
@@ -103,14 +106,14 @@ TEST(Layout, V7ConversionMovesEveryBitToADistinctPlace) {
 TEST(Layout, ValuesAtOddAddresses) {
     alignas(16) uint8_t storage[18];
     uint8_t* odd = storage + 1;
-    const Bytes16 rfc = hex16("01 23 45 67 89 AB 7C DE 9F 12 34 56 78 9A BC DE");
+    const Bytes16 rfc = hex16(corvane_facts::V7_SAMPLE);
     std::memcpy(odd, rfc.data(), 16);
     storage[0] = storage[17] = 0xEE;
     EXPECT_EQ(uuid_version(odd, 1), 7u);
-    EXPECT_EQ(uuid_v7_unix_millis(odd), 0x0123456789ABu);
+    EXPECT_EQ(uuid_v7_unix_millis(odd), corvane_facts::V7_SAMPLE_MILLIS);
     uuid_v7_to_sql_order(odd);
-    EXPECT_EQ(to_hex(odd), "789abcde3456f172b3790123456789ab");
-    EXPECT_EQ(uuid_v7_unix_millis_in(odd, 2), 0x0123456789ABu);
+    EXPECT_EQ(to_hex(odd), to_hex(hex16(corvane_facts::V7_SAMPLE_SQL).data()));
+    EXPECT_EQ(uuid_v7_unix_millis_in(odd, 2), corvane_facts::V7_SAMPLE_MILLIS);
     uuid_v7_to_rfc_order(odd);
     EXPECT_EQ(to_hex(odd), to_hex(rfc.data()));
     EXPECT_EQ(storage[0], 0xEE);

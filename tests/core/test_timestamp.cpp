@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "corvane.h"
+#include "facts.hpp"
 #include "hex.hpp"
 
 namespace {
 
 __extension__ typedef unsigned __int128 u128;
 
-constexpr uint64_t kOffset = 0x01B21DD213814000;
+constexpr uint64_t kOffset = corvane_facts::GREGORIAN_OFFSET;
 
 // A v6 value in RFC order carrying the 60-bit timestamp ts.
 Bytes16 v6_with_ts(uint64_t ts) {

@@ -13,8 +13,9 @@
 #include "clock.hpp"
 #include "corvane.h"
 #include "entropy.hpp"
-#include "generators.hpp"
+#include "facts.hpp"
 #include "hex.hpp"
+#include "single_uuid.hpp"
 #include "status.hpp"
 #include "test_hooks.hpp"
 
@@ -296,14 +297,15 @@ TEST_F(Faults, OutOfRangeReadsNothing) {
     set_sequence(0, false);
     Bytes16 u{};
     std::vector<std::uint8_t> buf(3 * 16);
-    EXPECT_EQ(uuid_new_v6(CORVANE_V6_MAX_UNIX_MILLIS + 1, u.data()), 2u);
-    EXPECT_EQ(uuid_new_v6_batch(CORVANE_V6_MAX_UNIX_MILLIS + 1, 3, buf.data()), 2u);
-    EXPECT_EQ(uuid_new_v7(std::uint64_t{1} << 48, u.data()), 2u);
-    EXPECT_EQ(uuid_new_v7_batch(std::uint64_t{1} << 48, 3, buf.data()), 2u);
+    using corvane_facts::COUNTER_SPACE, corvane_facts::V6_MAX_MILLIS, corvane_facts::V7_MAX_MILLIS;
+    EXPECT_EQ(uuid_new_v6(V6_MAX_MILLIS + 1, u.data()), 2u);
+    EXPECT_EQ(uuid_new_v6_batch(V6_MAX_MILLIS + 1, 3, buf.data()), 2u);
+    EXPECT_EQ(uuid_new_v7(V7_MAX_MILLIS + 1, u.data()), 2u);
+    EXPECT_EQ(uuid_new_v7_batch(V7_MAX_MILLIS + 1, 3, buf.data()), 2u);
     EXPECT_EQ(corvane::new_v7_batch(0, 3, buf.data(), 47).status, corvane::Status::BufferTooShort);
     set_sequence(corvane_test::sequence(), true);
-    set_sequence((1u << 26) - 3, true);
-    EXPECT_EQ(uuid_new_v7_batch((std::uint64_t{1} << 48) - 1, 3, buf.data()), 2u);
+    set_sequence(COUNTER_SPACE - 3, true);
+    EXPECT_EQ(uuid_new_v7_batch(V7_MAX_MILLIS, 3, buf.data()), 2u);
     EXPECT_EQ(requested(), std::vector<long>{});
 }
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "batch.hpp"
-#include "uuid_constants.hpp"
 #include "corvane.h"
+#include "facts.hpp"
 #include "hex.hpp"
 #include "test_hooks.hpp"
 
@@ -20,8 +20,9 @@ namespace {
 using corvane_test::counter_field;
 using corvane_test::set_sequence;
 
-constexpr std::uint64_t kV7Last = (std::uint64_t{1} << 48) - 1;
-constexpr std::uint32_t kWrap = 1u << 26;
+constexpr std::uint64_t kV6Last = corvane_facts::V6_MAX_MILLIS;
+constexpr std::uint64_t kV7Last = corvane_facts::V7_MAX_MILLIS;
+constexpr std::uint32_t kWrap = corvane_facts::COUNTER_SPACE;
 
 Bytes16 mint_v7(std::uint64_t t) {
     Bytes16 u{};
@@ -31,6 +32,12 @@ Bytes16 mint_v7(std::uint64_t t) {
 
 bool less(const std::uint8_t* a, const std::uint8_t* b) { return std::memcmp(a, b, 16) < 0; }
 
+// The limits the header states for C callers are the known answers the tests use.
+TEST(Limits, TheHeaderStatesTheKnownAnswers) {
+    EXPECT_EQ(CORVANE_V6_MAX_UNIX_MILLIS, corvane_facts::V6_MAX_MILLIS);
+    EXPECT_EQ(CORVANE_MAX_V7_BATCH, corvane_facts::COUNTER_SPACE);
+}
+
 TEST(V6, TimestampBytes) {
     struct Case {
         std::uint64_t millis;
@@ -39,7 +46,7 @@ TEST(V6, TimestampBytes) {
     const Case cases[] = {
         {0, "1b21dd2138146000"},
         {1, "1b21dd2138166710"},
-        {CORVANE_V6_MAX_UNIX_MILLIS, "fffffffffffe64c0"},
+        {kV6Last, "fffffffffffe64c0"},
     };
     for (const auto& c : cases) {
         Bytes16 u{};
@@ -51,13 +58,13 @@ TEST(V6, TimestampBytes) {
 TEST(V6, BoundAndFixedBits) {
     Bytes16 u;
     u.fill(0x5A);
-    EXPECT_EQ(2u, uuid_new_v6(CORVANE_V6_MAX_UNIX_MILLIS + 1, u.data()));
+    EXPECT_EQ(2u, uuid_new_v6(kV6Last + 1, u.data()));
     EXPECT_EQ(2u, uuid_new_v6(~std::uint64_t{0}, u.data()));
     EXPECT_TRUE(std::all_of(u.begin(), u.end(), [](auto b) { return b == 0x5A; }));
 
     std::mt19937_64 rng(6);
     for (int i = 0; i < 2000; ++i) {
-        const std::uint64_t millis = rng() % (CORVANE_V6_MAX_UNIX_MILLIS + 1);
+        const std::uint64_t millis = rng() % (kV6Last + 1);
         ASSERT_EQ(0u, uuid_new_v6(millis, u.data()));
         EXPECT_EQ(uuid_v6_unix_millis(u.data()), millis);
         EXPECT_EQ(u[6] & 0xF0, 0x60);
@@ -250,13 +257,12 @@ TEST(Batches, ExportsTakeNoMemoryForCountZero) {
     EXPECT_EQ(2u, uuid_new_v7_batch(kV7Last + 1, 0, nullptr));
     EXPECT_EQ(4u, uuid_new_v7_batch(0, kWrap + 1, nullptr));
     EXPECT_EQ(corvane_test::sequence(), 9u);
-    EXPECT_EQ(0u, uuid_new_v6_batch(CORVANE_V6_MAX_UNIX_MILLIS, 0, nullptr));
-    EXPECT_EQ(2u, uuid_new_v6_batch(CORVANE_V6_MAX_UNIX_MILLIS + 1, 0, nullptr));
+    EXPECT_EQ(0u, uuid_new_v6_batch(kV6Last, 0, nullptr));
+    EXPECT_EQ(2u, uuid_new_v6_batch(kV6Last + 1, 0, nullptr));
 }
 
 TEST(V6Batch, SharesTheSingleValueTimestamp) {
-    for (const std::uint64_t millis :
-         {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, CORVANE_V6_MAX_UNIX_MILLIS}) {
+    for (const std::uint64_t millis : {std::uint64_t{0}, std::uint64_t{1'700'000'000'123}, kV6Last}) {
         Bytes16 single{};
         ASSERT_EQ(0u, uuid_new_v6(millis, single.data()));
         std::vector<std::uint8_t> buf(300 * 16);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "facts.hpp"
 #include "v7_placement.hpp"
 
 namespace {
@@ -12,9 +13,9 @@ namespace {
 using corvane::V7Position;
 using corvane::V7Run;
 
-constexpr std::uint32_t kWrap = corvane::kMaxV7Batch;
+constexpr std::uint32_t kWrap = corvane_facts::COUNTER_SPACE;
 constexpr std::uint32_t kTop = kWrap - 1;
-constexpr std::uint64_t kLast = corvane::kV7TimeLimit - 1;
+constexpr std::uint64_t kLast = corvane_facts::V7_MAX_MILLIS;
 
 // The 74-bit sort key (millisecond, counter field) of value i of a run.
 struct Key {
@@ -24,7 +25,7 @@ struct Key {
     bool operator==(const Key&) const = default;
 };
 Key key(const V7Run& run, std::uint32_t i) {
-    return {run.unix_millis + (i < run.room ? 0 : 1), (run.first + i) & corvane::kV7CounterMask};
+    return {run.unix_millis + (i < run.room ? 0 : 1), (run.first + i) % kWrap};
 }
 
 struct AfterCase {

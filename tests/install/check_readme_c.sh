@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Takes the C quick start out of README.md itself and builds and runs it against an
-# installed prefix with pkg-config, once with each command block the README shows: the
-# plain one (LD_LIBRARY_PATH standing in for ldconfig) and the one for another prefix,
-# which must run through its run path alone. Each run prints a v7 value minted now.
+# Takes the README's C program out of README.md itself and builds and runs it against an
+# installed prefix with pkg-config, once with each command block shown for it: the
+# README's plain one (LD_LIBRARY_PATH standing in for ldconfig) and docs/c-api.md's for
+# another prefix, which must run through its run path alone. Each run prints a v7 value
+# minted now.
 # With --windows, PREFIX holds corvane built for Windows, and the Windows block is built
-# with MinGW-w64 and run under wine (WINE_RUN names the launcher, tests/cross/wine_run.sh).
+# (docs/c-api.md) with MinGW-w64 and run under wine (WINE_RUN names the launcher, tests/cross/wine_run.sh).
 #   check_readme_c.sh PREFIX
 #   check_readme_c.sh --windows PREFIX
 set -euo pipefail
@@ -14,19 +15,23 @@ if [ "$1" = --windows ]; then
   shift
 fi
 prefix=$(cd "$1" && pwd)
-readme=$(cd "$(dirname "$0")/../.." && pwd)/README.md
+root=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "README C quick start: $*" >&2; exit 1; }
+fail() { echo "README C program: $*" >&2; exit 1; }
 
-# The fenced blocks of the section, in order, as block1.c, block2.sh, block3.sh, block4.sh.
-awk -v dir="$work" '
-  /^## / { section = ($0 == "## C quick start") }
-  section && /^```[a-z]+$/ { out = sprintf("%s/block%d.%s", dir, ++n, substr($0, 4)); next }
-  section && /^```$/ { close(out); out = ""; next }
-  out != "" { print > out }' "$readme"
+# The fenced blocks of a file's section, in order, numbered from FIRST: blockN.<language>.
+blocks() {  # file, section heading, first number
+  awk -v dir="$work" -v heading="$2" -v n="$(($3 - 1))" '
+    /^## / { section = ($0 == heading) }
+    section && /^```[a-z]+$/ { out = sprintf("%s/block%d.%s", dir, ++n, substr($0, 4)); next }
+    section && /^```$/ { close(out); out = ""; next }
+    out != "" { print > out }' "$root/$1"
+}
+blocks README.md "## C" 1                      # block1.c, the program; block2.sh, the plain build
+blocks docs/c-api.md "## Building a program" 3 # block3.sh, another prefix; block4.sh, Windows
 for block in block1.c block2.sh block3.sh block4.sh; do
-  [ -s "$work/$block" ] || fail "README.md has no $block (a program, then three command blocks)"
+  [ -s "$work/$block" ] || fail "no $block (README.md: the program and its command; docs/c-api.md: two command blocks)"
 done
 
 # Prints what one run of the program shows, checked: a v7 value minted between the two
@@ -71,7 +76,7 @@ if $windows; then
   mkdir "$work/windows"
   cp "$work/block1.c" "$work/windows/app.c"
   run_checked "$work/windows" "$work/windows.sh"
-  echo "README C quick start: compiles for Windows and runs under wine"
+  echo "README C program: compiles for Windows and runs under wine"
   exit 0
 fi
 
@@ -91,4 +96,4 @@ grep -q "$libdir" "$work/other.sh" || fail "the other-prefix block names no /opt
 second=$(unset LD_LIBRARY_PATH PKG_CONFIG_PATH; run_checked "$work/other" "$work/other.sh")
 [ "$first" != "$second" ] || fail "two runs printed the same value"
 printf '%s\n' "$first" "$second"
-echo "README C quick start: compiles and runs"
+echo "README C program: compiles and runs"

@@ -11,8 +11,8 @@ from corvane import sqlserver
 
 from . import minting
 from .exit_status import DataError, UsageError, shown
-from .facts import LAYOUTS, FactReader
 from .formatting import FORMATS, CanonicalFormatter, canonical_texts
+from .inspection import LAYOUTS, FactReader
 from .numbers import whole_number
 from .reading import AmbiguousUuid, Chunk, parse_uuid
 from .reorder import ChunkReorder

@@ -11,8 +11,8 @@ from typing import Any, NoReturn
 import corvane
 
 from .exit_status import ShowText, UsageError, shown
-from .facts import LAYOUTS
 from .formatting import FORMATS
+from .inspection import LAYOUTS
 from .text_forms import INPUT_FORMS
 
 _MAIN_EPILOG = """\

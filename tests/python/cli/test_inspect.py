@@ -8,8 +8,8 @@ import pytest
 
 import corvane
 from corvane.cli import times
-from corvane.cli.facts import LAYOUTS
 from corvane.cli.formatting import FORMATS
+from corvane.cli.inspection import LAYOUTS
 from support.cli import CONVERSIONS, SAMPLE_V7, facts_from_text, run, utc_millis
 from support.facts import GREGORIAN_EPOCH_MILLIS, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
 

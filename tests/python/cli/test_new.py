@@ -11,6 +11,7 @@ import uuid
 import pytest
 
 import corvane
+from corvane import _layout
 from corvane.cli import minting, reorder, times
 from support.cli import CONVERSIONS, SAMPLE_V7, facts_from_text, run, utc_millis
 from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS
@@ -145,9 +146,11 @@ def test_new_at_embeds_the_time(capsys, monkeypatch, version, sql, at, millis):
 
 
 def test_version_limits_are_the_last_millisecond_of_each_time_field():
-    # 60 bits of 100 ns from 1582-10-15 for version 6, 48 bits of ms for version 7.
+    # 60 bits of 100 ns from 1582-10-15 for version 6, 48 bits of ms for version 7: the
+    # known answers, and the package's own limits, which it reads from the library.
     assert V6_MAX_MILLIS == ((1 << 60) - 1 - GREGORIAN_OFFSET) // 10_000
     assert V7_MAX_MILLIS == (1 << 48) - 1
+    assert (_layout.V6_MAX_MILLIS, _layout.V7_MAX_MILLIS) == (V6_MAX_MILLIS, V7_MAX_MILLIS)
 
 
 @pytest.mark.parametrize("version, limit", [(6, V6_MAX_MILLIS), (7, V7_MAX_MILLIS)])

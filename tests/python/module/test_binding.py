@@ -15,22 +15,12 @@ from support.facts import (
     bad_layout,
     not_a_uuid,
 )
+from support.stand_ins import Index
 
 U7 = uuid.UUID("01890a5d-ac96-774b-bcce-b302099a8057")
 TOO_SMALL = "number too small to fit in target type"
 TOO_LARGE = "number too large to fit in target type"
 NOT_INT = "'{}' object cannot be interpreted as an integer"
-
-
-class Index:
-    """An integer through __index__ only."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
-
 
 CASES = [
     # missing required arguments: plural rules and the name list

@@ -9,7 +9,6 @@ from corvane import _columns as columns, _native as n
 from support.facts import (
     COUNT_TOO_LARGE,
     COUNTER_SPACE,
-    GREGORIAN_OFFSET,
     LAST_MILLI_WRAP,
     NOT_WHOLE,
     V6_MAX_MILLIS,
@@ -19,13 +18,12 @@ from support.facts import (
     V7_RANGE,
     walk_counter_to_wrap,
 )
-from support.uuid_fields import v7_counter
+from support.uuid_fields import v6_at, v7_counter
 
 
 def v6_head(ms):
-    """The first eight bytes of a v6 value for Unix milliseconds, from the RFC 9562 layout."""
-    ts = ms * 10_000 + GREGORIAN_OFFSET
-    return ((ts >> 12) << 16 | 0x6000 | ts & 0xFFF).to_bytes(8, "big")
+    """The first eight bytes of a v6 value for Unix milliseconds: its time and version."""
+    return v6_at(ms).bytes[:8]
 
 
 def check_rfc(value, version):

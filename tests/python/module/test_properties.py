@@ -12,7 +12,7 @@ from hypothesis import HealthCheck, given, settings, strategies as st
 from corvane import _native as n
 from support.examples import scaled
 from support.facts import V6_MAX_MILLIS, V7_LIMIT, V7_MAX_MILLIS
-from support.stand_ins import HasInt, RaisingInt
+from support.stand_ins import HasInt, Index, RaisingInt
 
 # Each function with its parameter names; the no-argument ones take none.
 PARAMETERS = {
@@ -55,14 +55,6 @@ class Unprintable:
 class UnprintableKey(str):
     def __str__(self):
         raise CallerError("no text")
-
-
-class Index:
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
 
 
 class IndexRaising:

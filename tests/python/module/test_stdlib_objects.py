@@ -11,8 +11,9 @@ import pytest
 from hypothesis import given, strategies as st
 
 from corvane import _native as n
-from support.facts import GREGORIAN_OFFSET, MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS, not_a_uuid
+from support.facts import MAX_DATETIME_MILLIS, V6_MAX_MILLIS, V7_MAX_MILLIS, not_a_uuid
 from support.stand_ins import HasInt, RaisingInt
+from support.uuid_fields import v6_at, v7_at
 
 EPOCH = datetime.datetime(1970, 1, 1, tzinfo=datetime.timezone.utc)
 any_int128 = st.integers(0, (1 << 128) - 1)
@@ -118,15 +119,6 @@ def test_uuid_subclass_is_read_through_its_int():
     assert n.v7_to_sql_order(value) == n.v7_to_sql_order(uuid.UUID(int=0x1234))
 
 
-def v7_with_millis(ms):
-    return uuid.UUID(int=ms << 80 | 0x7000 << 64 | 0x8000 << 48)
-
-
-def v6_with_millis(ms):
-    ts = ms * 10_000 + GREGORIAN_OFFSET
-    return uuid.UUID(int=(ts >> 12) << 80 | 0x6000 << 64 | (ts & 0xFFF) << 64 | 0x8000 << 48)
-
-
 def check_utc(result, ms):
     assert result == EPOCH + datetime.timedelta(milliseconds=ms)
     assert type(result) is datetime.datetime
@@ -135,14 +127,14 @@ def check_utc(result, ms):
 
 @given(st.integers(0, MAX_DATETIME_MILLIS))
 def test_v7_datetimes_match_the_standard_library(ms):
-    value = v7_with_millis(ms)
+    value = v7_at(ms)
     check_utc(n.v7_timestamp(value), ms)
     check_utc(n.get_timestamp(value), ms)
 
 
 @given(st.integers(0, V6_MAX_MILLIS))
 def test_v6_datetimes_match_the_standard_library(ms):
-    value = v6_with_millis(ms)
+    value = v6_at(ms)
     check_utc(n.v6_timestamp(value), ms)
     check_utc(n.get_timestamp(value), ms)
 
@@ -157,11 +149,11 @@ def test_v6_datetimes_match_the_standard_library(ms):
     ],
 )
 def test_datetime_landmarks(ms, expected):
-    assert n.v7_timestamp(v7_with_millis(ms)) == expected.replace(tzinfo=datetime.timezone.utc)
+    assert n.v7_timestamp(v7_at(ms)) == expected.replace(tzinfo=datetime.timezone.utc)
 
 
 def test_latest_v6_time_and_times_before_1970():
-    assert n.v6_timestamp(v6_with_millis(V6_MAX_MILLIS)) == datetime.datetime(
+    assert n.v6_timestamp(v6_at(V6_MAX_MILLIS)) == datetime.datetime(
         5236, 3, 31, 21, 21, 0, 684000, tzinfo=datetime.timezone.utc
     )
     # A Gregorian timestamp before the Unix epoch reads as 0.
@@ -174,6 +166,6 @@ def test_latest_v6_time_and_times_before_1970():
 def test_datetime_past_year_9999(ms):
     for call in (n.v7_timestamp, n.get_timestamp):
         with pytest.raises(OverflowError) as info:
-            call(v7_with_millis(ms))
+            call(v7_at(ms))
         assert info.value.args == ("embedded timestamp is past datetime's year-9999 ceiling",)
-    assert n.v7_unix_millis(v7_with_millis(ms)) == ms
+    assert n.v7_unix_millis(v7_at(ms)) == ms

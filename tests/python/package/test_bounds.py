@@ -12,17 +12,12 @@ import corvane
 from corvane import Layout, sqlserver
 from support.facts import COUNTER_SPACE, FIT_48_BITS, MAX_DATETIME_MILLIS, V7_LIMIT, V7_MAX_MILLIS, bad_layout
 from support.sqlserver_order import driver_stores, server_key
+from support.stand_ins import Index
+from support.uuid_fields import v7_at
 
 UTC = datetime.timezone.utc
 COUNTER_MAX = COUNTER_SPACE - 1
 RANDOM_MAX = (1 << 48) - 1  # the random last 48 bits, after the counter
-
-
-def v7_value(ms, counter, random48):
-    """A v7 value built bit by bit, independent of the module's generators."""
-    return uuid.UUID(
-        int=ms << 80 | 0x7 << 76 | (counter >> 14) << 64 | 0b10 << 62 | (counter & 0x3FFF) << 48 | random48
-    )
 
 
 def selects(layout, lo, hi, value):
@@ -55,7 +50,7 @@ def test_a_v7_value_lies_between_the_bounds_exactly_when_its_millisecond_is_in_r
     last = min(first + span, V7_MAX_MILLIS)
     ms = anywhere if near is None else min(max(first + near, 0), V7_MAX_MILLIS)
     lo, hi = corvane.v7_bounds(first, last, layout=layout)
-    assert selects(layout, lo, hi, v7_value(ms, counter, random48)) == (first <= ms <= last)
+    assert selects(layout, lo, hi, v7_at(ms, counter, random48)) == (first <= ms <= last)
 
 
 @LAYOUTS
@@ -65,13 +60,13 @@ def test_a_v7_value_lies_between_the_bounds_exactly_when_its_millisecond_is_in_r
 def test_the_bounds_are_the_extreme_v7_values_of_their_millisecond(layout, ms):
     lo, hi = corvane.v7_bounds(ms, layout=layout)
     to_layout = corvane.v7_to_sql_order if layout == Layout.SQL else (lambda v: v)
-    assert (lo, hi) == (to_layout(v7_value(ms, 0, 0)), to_layout(v7_value(ms, COUNTER_MAX, RANDOM_MAX)))
+    assert (lo, hi) == (to_layout(v7_at(ms, 0, 0)), to_layout(v7_at(ms, COUNTER_MAX, RANDOM_MAX)))
     for bound in (lo, hi):
         assert type(bound) is uuid.UUID
         assert corvane.version(bound, layout) == 7
         assert corvane.v7_unix_millis_in(bound, layout) == ms
     neighbours = [
-        v7_value(m, c, r)
+        v7_at(m, c, r)
         for m in (ms - 1, ms + 1)
         if 0 <= m <= V7_MAX_MILLIS
         for c, r in ((0, 0), (COUNTER_MAX, RANDOM_MAX))
@@ -118,12 +113,10 @@ def test_datetimes_name_the_millisecond_they_fall_in():
 
 
 def test_end_defaults_to_start_and_ints_by_index_are_accepted():
-    class Millis:
-        def __index__(self):
-            return 1_700_000_000_000
-
     assert corvane.v7_bounds(1_700_000_000_000) == corvane.v7_bounds(1_700_000_000_000, None)
-    assert corvane.v7_bounds(Millis(), Millis()) == corvane.v7_bounds(1_700_000_000_000, 1_700_000_000_000)
+    assert corvane.v7_bounds(Index(1_700_000_000_000), Index(1_700_000_000_000)) == corvane.v7_bounds(
+        1_700_000_000_000, 1_700_000_000_000
+    )
     assert corvane.v7_bounds(0, layout=1) == corvane.v7_bounds(0)
 
 

@@ -18,6 +18,7 @@ from corvane import sqlserver
 from support import fresh_interpreter
 from support.facts import not_a_uuid
 from support.integration import require
+from support.stand_ins import Index
 from support.subprocesses import run_function
 from support.uuid_fields import v7_counter
 
@@ -158,16 +159,6 @@ def test_is_rfc_checks_uuid_and_layout_whatever_the_version(arguments, error):
             corvane.is_rfc(value, version, *layout)
         raised.add(str(caught.value))
     assert len(raised) == 1, raised  # the same text for versions inside and past the nibble
-
-
-class Index:
-    """An integer-like version, as numpy's integers are."""
-
-    def __init__(self, value):
-        self.value = value
-
-    def __index__(self):
-        return self.value
 
 
 def test_is_rfc_answers_versions_past_the_nibble_false_once_arguments_are_good():

@@ -2,23 +2,25 @@
 and of the v7 counter, the messages more than one test file expects, and the walk that
 takes the counter to a chosen distance from its wrap.
 
-The last millisecond of each version comes from the package, which reads it from the
-library; test_new checks both against the widths of the time fields."""
+The limits are the known answers of tests/known_answers.inc, which the C++ tests read
+too, never the package's own; test_new checks the package's limits against them."""
 
 import uuid
 
 import corvane
-from corvane._layout import V6_MAX_MILLIS, V7_MAX_MILLIS  # noqa: F401  (V6_MAX_MILLIS: for the tests)
-from support.uuid_fields import v7_counter
+from support.known_answers import KNOWN
+from support.uuid_fields import GREGORIAN_OFFSET, v7_counter
+
+V6_MAX_MILLIS = KNOWN["V6_MAX_MILLIS"]
+V7_MAX_MILLIS = KNOWN["V7_MAX_MILLIS"]
 
 V7_LIMIT = V7_MAX_MILLIS + 1  # the first millisecond past version 7
 # Each version's last millisecond as the command writes it.
-V6_MAX_TIME = "5236-03-31T21:21:00.684Z"
-V7_MAX_TIME = "+10889-08-02T05:31:50.655Z"
-GREGORIAN_OFFSET = 0x01B21DD213814000  # 100 ns intervals from 1582-10-15 to 1970-01-01
+V6_MAX_TIME = KNOWN["V6_MAX_TIME"]
+V7_MAX_TIME = KNOWN["V7_MAX_TIME"]
 GREGORIAN_EPOCH_MILLIS = -GREGORIAN_OFFSET // 10_000  # 1582-10-15 in Unix milliseconds
 MAX_DATETIME_MILLIS = 253_402_300_799_999  # datetime's last millisecond, 9999-12-31T23:59:59.999
-COUNTER_SPACE = 1 << 26  # values of the v7 counter field: the most one batch or series takes
+COUNTER_SPACE = KNOWN["COUNTER_SPACE"]  # values of the v7 counter field: the most one batch or series takes
 
 # The errors of the package's generators and fills. A fragment follows the name of the
 # time it refuses: unix_millis, unix_millis[2], start.

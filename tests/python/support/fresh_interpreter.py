@@ -1,6 +1,6 @@
 """What test_module checks in a fresh interpreter, as functions that
 support.subprocesses.run_function calls there. This module imports only the standard library at top level (uuid_fields
-imports no more): importing the package calls _bind(), so a function that needs the
+and the known answers it reads import no more): importing the package calls _bind(), so a function that needs the
 module unbound loads the extension file itself, and the others import the package when
 they start."""
 

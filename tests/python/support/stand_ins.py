@@ -1,4 +1,4 @@
-"""Objects that stand in for a UUID where the module reads one."""
+"""Objects that stand in for a UUID or an integer where the module reads one."""
 
 
 class HasInt:
@@ -6,6 +6,16 @@ class HasInt:
 
     def __init__(self, value):
         self.int = value
+
+
+class Index:
+    """Stands in for an integer through __index__ only, as numpy's integers do."""
+
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
 
 
 class RaisingInt:

@@ -1,4 +1,5 @@
-// Single-UUID generators. Each writes `out` (16 bytes, RFC order) only on success.
+// The single-UUID generators: new_v4 lives in random_uuid.cpp, new_v5 in name_uuid.cpp, new_v6 and
+// new_v7 in time_uuid.cpp. Each writes `out` (16 bytes, RFC order) only on success.
 #pragma once
 
 #include <cstddef>
