@@ -220,9 +220,12 @@ void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
 #endif
 
 TextReading read_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
+    // The canonical form first, the one nearly every text is in, before any trimming: 36
+    // characters with a hyphen at 8 that are not that form are no form once trimmed either,
+    // being shorter then than every form that holds a hyphen.
+    if (len == 36 && text[8] == '-') return read_canonical(text, out) ? TextReading::Ok : TextReading::NotUuid;
     while (len > 0 && is_blank(*text)) ++text, --len;
     while (len > 0 && is_blank(text[len - 1])) --len;
-    // The canonical form first, the one nearly every text is in: its hyphens rule out a number.
     if (len == 36 && text[8] == '-') return read_canonical(text, out) ? TextReading::Ok : TextReading::NotUuid;
     bool decimal = len > 0;
     for (std::size_t i = 0; i < len && decimal; ++i) decimal = is_decimal(text[i]);
