@@ -55,6 +55,8 @@ const Reading kReadings[] = {
     {"0123abcd-4567-89ef-0123-456789abcdeg", TextReading::NotUuid, nullptr},
     {"0123abcd-4567-89ef-0123-456789abcd\xc3\xa9", TextReading::NotUuid, nullptr},
     {"0123abcd+4567-89ef-0123-456789abcdef", TextReading::NotUuid, nullptr},
+    {" 123abcd-4567-89ef-0123-456789abcdef", TextReading::NotUuid, nullptr},
+    {"0123abcd-4567-89ef-0123-456789abcde ", TextReading::NotUuid, nullptr},
     {"0123abcd-4567-89ef-0123-456789abcdef}", TextReading::NotUuid, nullptr},
     {"{0123abcd456789ef0123456789abcdef}", TextReading::NotUuid, nullptr},
     {"urn:uuid:0123abcd456789ef0123456789abcdef", TextReading::NotUuid, nullptr},
