@@ -206,10 +206,32 @@ void to_text(const ArrowColumn& uuids, std::uint8_t* offsets, std::uint8_t offse
 }
 
 RowsResult from_text(const ArrowColumn& texts, bool nulls, std::uint8_t* out, std::uint8_t* validity) noexcept {
-    return rows_or_nulls(texts, nulls, out, validity, [&](std::uint64_t i, std::uint8_t* row) {
-        std::uint64_t size;
-        const auto* text = reinterpret_cast<const char*>(texts.value(i, &size));
-        return read_uuid_text(text, static_cast<std::size_t>(size), row) == TextReading::Ok;
+    // One loop for each way of holding texts, so that no row asks which it is.
+    const auto read = [&](auto text_of) {
+        return rows_or_nulls(texts, nulls, out, validity, [&](std::uint64_t i, std::uint8_t* row) {
+            std::uint64_t size;
+            const auto* text = reinterpret_cast<const char*>(text_of(texts.offset + i, &size));
+            return read_uuid_text(text, static_cast<std::size_t>(size), row) == TextReading::Ok;
+        });
+    };
+    if (texts.offset_width == kViewWidth) {
+        return read([&](std::uint64_t at, std::uint64_t* size) { return view_value(texts, at, size); });
+    }
+    if (texts.offset_width == 4) {
+        return read([&](std::uint64_t at, std::uint64_t* size) {
+            std::int32_t bounds[2];
+            std::memcpy(bounds, texts.offsets + 4 * at, 8);
+            *size = static_cast<std::uint64_t>(bounds[1] - bounds[0]);
+            return texts.data + bounds[0];
+        });
+    }
+    if (texts.offsets == nullptr) {
+        return read([&](std::uint64_t at, std::uint64_t* size) { return texts.value(at - texts.offset, size); });
+    }
+    return read([&](std::uint64_t at, std::uint64_t* size) {
+        const std::uint64_t start = load_native64(texts.offsets + 8 * at);
+        *size = load_native64(texts.offsets + 8 * at + 8) - start;
+        return texts.data + start;
     });
 }
 

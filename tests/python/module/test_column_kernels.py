@@ -166,3 +166,11 @@ def test_uuid_views_are_the_views_of_the_values_in_place():
         columns._arrow_uuid_views(data, bytearray(63))
     with pytest.raises(ValueError, match="data must be whole UUIDs"):
         columns._arrow_uuid_views(data[:-1], views)
+
+
+def test_texts_of_fixed_width_rows_are_read_too():
+    texts = "".join(str(v) for v in VALUES).encode()
+    column = (None, None, 0, 36, texts, 1, len(VALUES) - 1, 0)
+    out = bytearray(16 * (len(VALUES) - 1))
+    assert columns._arrow_from_text(column, out, None, False) == 0
+    assert bytes(out) == b"".join(v.bytes for v in VALUES[1:])
