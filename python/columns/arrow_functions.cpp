@@ -58,7 +58,8 @@ std::uint64_t bitmap_size(std::uint64_t rows) noexcept { return (rows + 7) / 8; 
 // One Arrow array's buffers, pinned for the call and checked.
 class PinnedColumn {
 public:
-    bool bind(PyObject* tuple, bool uuids, Error& error) noexcept {
+    // `views_at_reading`: the kernel checks a view column's views itself (check_column's).
+    bool bind(PyObject* tuple, bool uuids, Error& error, bool views_at_reading = false) noexcept {
         if (!PyTuple_Check(tuple) || PyTuple_Size(tuple) != 8) {
             error = Error::deferred(PyExc_TypeError, "column must be a tuple of 8 items");
             return false;
@@ -94,7 +95,7 @@ public:
             column_.data = data_.data();
             column_.data_size = data_.size();
         }
-        return check(uuids, error);
+        return check(uuids, views_at_reading, error);
     }
 
     const ArrowColumn& column() const noexcept { return column_; }
@@ -117,8 +118,8 @@ private:
         return true;
     }
 
-    bool check(bool uuids, Error& error) noexcept {
-        const ColumnCheck found = unlocked([&] { return check_column(column_, uuids); });
+    bool check(bool uuids, bool views_at_reading, Error& error) noexcept {
+        const ColumnCheck found = unlocked([&] { return check_column(column_, uuids, views_at_reading); });
         Text message;
         switch (found.fault) {
             case ColumnFault::None: return true;
@@ -239,7 +240,7 @@ PyObject* arrow_from_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     PinnedBuffer validity;
     std::uint8_t* bits;
     bool nulls;
-    if (!positional("_arrow_from_text", nargs, kwnames, 4, error) || !in.bind(args[0], false, error) ||
+    if (!positional("_arrow_from_text", nargs, kwnames, 4, error) || !in.bind(args[0], false, error, true) ||
         !pin_out(out, "out", args[1], 16 * in.rows(), error) ||
         !pin_bitmap(validity, "validity", args[2], in.rows(), &bits, error) ||
         !to_bool("nulls", args[3], &nulls, error)) {
@@ -247,13 +248,18 @@ PyObject* arrow_from_text(PyObject*, PyObject* const* args, Py_ssize_t nargs, Py
     }
     const RowsResult result = unlocked([&] { return from_text(in.column(), nulls, out.data(), bits); });
     if (result.ok) return count(result.nulls);
+    Text message;
+    message.add("row ").add_decimal(in.first_row() + result.bad_row).add(": ");
+    if (result.bad_view) {
+        message.add("its offsets lie outside the column's data");
+        error = value_error(std::move(message));
+        return nullptr;
+    }
     std::uint64_t size;
     const std::uint8_t* text = in.column().value(result.bad_row, &size);
     std::uint8_t scratch[16];
     const bool ambiguous = read_uuid_text(reinterpret_cast<const char*>(text), static_cast<std::size_t>(size),
                                           scratch) == TextReading::Ambiguous;
-    Text message;
-    message.add("row ").add_decimal(in.first_row() + result.bad_row).add(": ");
     message.add(ambiguous ? "ambiguous UUID (32 decimal digits read as hex and as an integer differ): "
                           : "not a UUID: ");
     add_shown(message, text, size);

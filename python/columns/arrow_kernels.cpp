@@ -91,8 +91,11 @@ const std::uint8_t* uuid_or_zeros(const ArrowColumn& uuids, std::uint64_t row) n
     return uuids.value(row, &size);
 }
 
-// Runs `row_ok(i, out_row)` over the valid rows; a row it refuses fails the call or, with
-// `nulls`, becomes null. Null rows are written as zeros.
+// What a row-wise kernel found in one row.
+enum class Row : std::uint8_t { Written, NoValue, BadView };
+
+// Runs `row_ok(i, out_row)` over the valid rows; a row it finds NoValue in fails the call
+// or, with `nulls`, becomes null; a BadView fails the call. Null rows are written as zeros.
 template <class RowOk>
 RowsResult rows_or_nulls(const ArrowColumn& column, bool nulls, std::uint8_t* out, std::uint8_t* validity,
                          RowOk row_ok) noexcept {
@@ -101,7 +104,9 @@ RowsResult rows_or_nulls(const ArrowColumn& column, bool nulls, std::uint8_t* ou
     for (std::uint64_t i = 0; i < column.length; ++i) {
         std::uint8_t* row = out + 16 * i;
         bool valid = column.is_valid(i);
-        if (valid && !row_ok(i, row)) {
+        const Row found = valid ? row_ok(i, row) : Row::Written;
+        if (found == Row::BadView) return RowsResult{false, 0, i, true};
+        if (found == Row::NoValue) {
             if (!nulls) return RowsResult{false, 0, i};
             valid = false;
         }
@@ -128,7 +133,7 @@ const std::uint8_t* ArrowColumn::value(std::uint64_t row, std::uint64_t* size) c
     return data + start;
 }
 
-ColumnCheck check_column(const ArrowColumn& column, bool uuids) noexcept {
+ColumnCheck check_column(const ArrowColumn& column, bool uuids, bool views_at_reading) noexcept {
     const std::uint64_t end = column.offset + column.length;
     if (end < column.offset) return {ColumnFault::ShortValidity};
     if (column.validity != nullptr && column.validity_size < (end + 7) / 8) return {ColumnFault::ShortValidity};
@@ -140,6 +145,7 @@ ColumnCheck check_column(const ArrowColumn& column, bool uuids) noexcept {
     }
     if (column.offset_width == kViewWidth) {
         if (column.offsets_size / kViewWidth < end) return {ColumnFault::ShortOffsets};
+        if (views_at_reading) return {};
         for (std::uint64_t i = 0; i < column.length; ++i) {
             if (!column.is_valid(i)) continue;
             if (!view_fits(column, column.offset + i)) return {ColumnFault::BadOffsets, i};
@@ -206,16 +212,21 @@ void to_text(const ArrowColumn& uuids, std::uint8_t* offsets, std::uint8_t offse
 }
 
 RowsResult from_text(const ArrowColumn& texts, bool nulls, std::uint8_t* out, std::uint8_t* validity) noexcept {
-    // One loop for each way of holding texts, so that no row asks which it is.
+    // One loop for each way of holding texts, so that no row asks which it is; `text_of`
+    // answers null for a view outside its buffer, checked as its row comes.
     const auto read = [&](auto text_of) {
         return rows_or_nulls(texts, nulls, out, validity, [&](std::uint64_t i, std::uint8_t* row) {
             std::uint64_t size;
             const auto* text = reinterpret_cast<const char*>(text_of(texts.offset + i, &size));
-            return read_uuid_text(text, static_cast<std::size_t>(size), row) == TextReading::Ok;
+            if (text == nullptr) return Row::BadView;
+            return read_uuid_text(text, static_cast<std::size_t>(size), row) == TextReading::Ok ? Row::Written
+                                                                                                : Row::NoValue;
         });
     };
     if (texts.offset_width == kViewWidth) {
-        return read([&](std::uint64_t at, std::uint64_t* size) { return view_value(texts, at, size); });
+        return read([&](std::uint64_t at, std::uint64_t* size) {
+            return view_fits(texts, at) ? view_value(texts, at, size) : nullptr;
+        });
     }
     if (texts.offset_width == 4) {
         return read([&](std::uint64_t at, std::uint64_t* size) {
@@ -275,14 +286,14 @@ RowsResult reorder(const ArrowColumn& uuids, std::uint32_t to_layout, bool nulls
     return rows_or_nulls(uuids, nulls, out, validity, [&](std::uint64_t i, std::uint8_t* row) {
         const std::uint8_t* in = uuid_or_zeros(uuids, i);
         const std::uint32_t found = to_sql ? (is_rfc_variant(in[8]) ? in[6] >> 4u : 0u) : recognise_sql_order(in);
-        if (found != 6 && found != 7) return false;
+        if (found != 6 && found != 7) return Row::NoValue;
         std::memcpy(row, in, 16);
         if (found == 6) {
             to_sql ? v6_to_sql_order(row) : v6_to_rfc_order(row);
         } else {
             to_sql ? v7_to_sql_order(row) : v7_to_rfc_order(row);
         }
-        return true;
+        return Row::Written;
     });
 }
 

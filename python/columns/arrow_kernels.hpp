@@ -60,8 +60,9 @@ struct ColumnCheck {
 
 // Checks every size and every offset before any row is read (of a view column, the views
 // of the valid rows, the only ones read); `uuids` asks in addition that each valid row be
-// 16 bytes.
-ColumnCheck check_column(const ArrowColumn& column, bool uuids) noexcept;
+// 16 bytes. With `views_at_reading`, a view column's views are left to the kernel, which
+// checks each one just before it reads the row (from_text, saving a pass over them).
+ColumnCheck check_column(const ArrowColumn& column, bool uuids, bool views_at_reading = false) noexcept;
 
 // The rows' validity into `out` from bit 0 (whole bytes written); the number of nulls.
 std::uint64_t copy_validity(const ArrowColumn& column, std::uint8_t* out) noexcept;
@@ -77,10 +78,12 @@ struct RowsResult {
     bool ok = true;
     std::uint64_t nulls = 0;
     std::uint64_t bad_row = 0;
+    bool bad_view = false;  // the row failed for a view outside its buffer, not for its value
 };
 
 // 16 bytes a row from texts in the forms of read_uuid_text; a text that is none of
-// them fails the call, or is null when `nulls` is set. `validity` as copy_validity's.
+// them fails the call, or is null when `nulls` is set. `validity` as copy_validity's. The
+// views of a view column are checked here, row by row (check_column's views_at_reading).
 RowsResult from_text(const ArrowColumn& texts, bool nulls, std::uint8_t* out, std::uint8_t* validity) noexcept;
 
 // The version of each row in `layout` (uuid_version's rule), 0 for a null row.

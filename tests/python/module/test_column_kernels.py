@@ -174,3 +174,19 @@ def test_texts_of_fixed_width_rows_are_read_too():
     out = bytearray(16 * (len(VALUES) - 1))
     assert columns._arrow_from_text(column, out, None, False) == 0
     assert bytes(out) == b"".join(v.bytes for v in VALUES[1:])
+
+
+@pytest.mark.parametrize("nulls", [False, True])
+def test_from_text_checks_each_view_before_it_reads_the_row(nulls):
+    good, data = views_of([str(VALUES[0]).encode()])
+    # Row 1 points past its buffer, row 2 at a buffer there is not; row 3 is null, and its
+    # view, which nothing reads, may hold anything.
+    views = good + one_view(36, buffer=0, at=1) + one_view(36, buffer=1, at=0) + one_view(36, buffer=9, at=0)
+    out = bytearray(64)
+    for rows, first_bad in ((2, 1), (4, 1)):
+        column = (bitmap([True, True, True, False]), views, 16, 0, (data,), 0, rows, 10)
+        with pytest.raises(ValueError, match=f"^row {10 + first_bad}: its offsets lie outside the column's data$"):
+            columns._arrow_from_text(column, out, bytearray(1), nulls)
+    skipping = (bitmap([True, False, False, False]), views, 16, 0, (data,), 0, 4, 0)
+    assert columns._arrow_from_text(skipping, out, bytearray(1), nulls) == 3
+    assert out[:16] == VALUES[0].bytes
