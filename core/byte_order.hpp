@@ -31,6 +31,10 @@ inline std::uint32_t load_be32(const std::uint8_t* p) noexcept {
     std::memcpy(&v, p, 4);
     return kLittleEndian ? __builtin_bswap32(v) : v;
 }
+inline void store_be32(std::uint8_t* p, std::uint32_t v) noexcept {
+    v = kLittleEndian ? __builtin_bswap32(v) : v;
+    std::memcpy(p, &v, 4);
+}
 
 // Big-endian fields of n bytes (n at most 8), for the odd widths of the UUID layouts.
 constexpr std::uint64_t load_be(const std::uint8_t* p, int n) noexcept {

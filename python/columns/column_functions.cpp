@@ -18,6 +18,7 @@
 #include "native/generation_errors.hpp"
 #include "native/timearg.hpp"
 #include "native_exports.hpp"
+#include "unlocked.hpp"
 #include "buffer_checks.hpp"
 
 namespace corvane::columns {
@@ -35,15 +36,6 @@ constexpr const char* kBufferAndTime[] = {"buffer", "unix_millis"};
 constexpr const char* kFillAt[] = {"buffer", "unix_millis", "valid"};
 constexpr const char* kReadTimes[] = {"uuids", "out", "version"};
 constexpr const char* kReorder[] = {"buffer", "version", "layout"};
-
-// Runs f() without the interpreter lock.
-template <class F>
-auto unlocked(F f) noexcept {
-    PyThreadState* state = PyEval_SaveThread();
-    auto result = f();
-    PyEval_RestoreThread(state);
-    return result;
-}
 
 bool bind_buffer(const char* function, const char* const* names, std::uint8_t count, std::uint8_t required,
                  PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** slots, PinnedBuffer& out,
@@ -258,6 +250,8 @@ bool check_version(PyObject* slot, std::uint8_t* version, Error& error) noexcept
 }  // namespace
 
 bool bind_native_exports(Error& error) noexcept { return find_native_exports(&exports, error); }
+
+const NativeExports& native_exports() noexcept { return exports; }
 
 PyObject* fill_v4(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
     PyObject* slots[1];

@@ -4,12 +4,15 @@
 
 #include "native/errors.hpp"
 #include "native/python.hpp"
+#include "native_exports.hpp"
 
 namespace corvane::columns {
 
 // Finds the C exports in the loaded corvane._native file; the module calls it once
 // before it offers any function.
 [[nodiscard]] bool bind_native_exports(py::Error& error) noexcept;
+// The exports bind_native_exports found.
+const NativeExports& native_exports() noexcept;
 
 PyObject* fill_v4(PyObject* module, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames,
                   py::Error& error) noexcept;

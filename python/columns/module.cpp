@@ -1,5 +1,6 @@
 // PyInit__columns: finds the C exports of the loaded corvane._native file, then creates
 // the module of column fills.
+#include "arrow_functions.hpp"
 #include "column_functions.hpp"
 #include "native/errors.hpp"
 #include "native/python.hpp"
@@ -25,6 +26,8 @@ PyCFunction as_cfunction(F entry) noexcept {
 }
 
 #define CORVANE_FAST(name, doc) {#name, as_cfunction(&fast_entry<&name>), kFast, doc}
+// The helpers of corvane.arrow, whose names start with an underscore.
+#define CORVANE_PRIVATE(name, args) {"_" #name, as_cfunction(&fast_entry<&name>), kFast, "_" #name args "\n--\n\n"}
 
 PyMethodDef functions[] = {
     CORVANE_FAST(fill_v4, "fill_v4(buffer)\n--\n\n"),
@@ -37,10 +40,23 @@ PyMethodDef functions[] = {
     {"_read_unix_millis", as_cfunction(&fast_entry<&read_unix_millis>), kFast,
      "_read_unix_millis(uuids, out, version)\n--\n\n"},
     {"_reorder", as_cfunction(&fast_entry<&reorder>), kFast, "_reorder(buffer, version, layout)\n--\n\n"},
+    CORVANE_PRIVATE(arrow_to_text, "(column, offsets, data, width, /)"),
+    CORVANE_PRIVATE(arrow_from_text, "(column, out, validity, nulls, /)"),
+    CORVANE_PRIVATE(arrow_versions, "(column, out, layout, /)"),
+    CORVANE_PRIVATE(arrow_variants, "(column, out, /)"),
+    CORVANE_PRIVATE(arrow_rfc_flags, "(column, out, version, layout, /)"),
+    CORVANE_PRIVATE(arrow_unix_millis, "(column, out, validity, layout, /)"),
+    CORVANE_PRIVATE(arrow_reorder, "(column, out, validity, layout, nulls, /)"),
+    CORVANE_PRIVATE(arrow_sql_server_keys, "(column, out, /)"),
+    CORVANE_PRIVATE(arrow_v7_in_range, "(column, out, layout, start, end, /)"),
+    CORVANE_PRIVATE(arrow_v5, "(column, namespace, out, /)"),
+    CORVANE_PRIVATE(arrow_uuid_views, "(data, views, /)"),
+    CORVANE_PRIVATE(arrow_validity, "(column, out, /)"),
     {nullptr, nullptr, 0, nullptr},
 };
 
 #undef CORVANE_FAST
+#undef CORVANE_PRIVATE
 
 PyModuleDef module_def = {
     PyModuleDef_HEAD_INIT,

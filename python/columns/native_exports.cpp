@@ -36,7 +36,8 @@ bool as_function(void* symbol, F* out) noexcept {
 // Looks up every export the column module uses with `find(name)`.
 template <class Find>
 bool find_all(Find find, NativeExports* out) noexcept {
-    return as_function(find("uuid_new_v6_batch"), &out->new_v6_batch) &&
+    return as_function(find("uuid_new_v5"), &out->new_v5) &&
+           as_function(find("uuid_new_v6_batch"), &out->new_v6_batch) &&
            as_function(find("uuid_new_v7_batch"), &out->new_v7_batch) &&
            as_function(find("uuid_v6_unix_millis_in"), &out->v6_unix_millis_in) &&
            as_function(find("uuid_v7_unix_millis_in"), &out->v7_unix_millis_in) &&

@@ -8,6 +8,7 @@
 namespace corvane::columns {
 
 struct NativeExports {
+    decltype(&uuid_new_v5) new_v5 = nullptr;
     decltype(&uuid_new_v6_batch) new_v6_batch = nullptr;
     decltype(&uuid_new_v7_batch) new_v7_batch = nullptr;
     decltype(&uuid_v6_unix_millis_in) v6_unix_millis_in = nullptr;

@@ -38,3 +38,48 @@ def _reorder(buffer: Buffer, version: SupportsIndex, layout: SupportsIndex) -> N
     """Moves each row of `buffer` in place into `layout`'s byte order."""
 
 __all__ = ["fill_v4", "fill_v6", "fill_v7", "fill_v6_times", "fill_v7_times"]
+
+# The kernels of corvane.arrow over one Arrow array, positional only: `column` is (validity,
+# offsets, offset_width, fixed_width, data, offset, length, first_row); a view column has
+# offset_width 16 and a tuple of data buffers.
+_ArrowColumn = tuple[Buffer | None, Buffer | None, int, int, Buffer | tuple[Buffer, ...], int, int, int]
+
+def _arrow_to_text(column: _ArrowColumn, offsets: Buffer, data: Buffer, width: int, /) -> None:
+    """Canonical text of each row, with offsets of `width` bytes (4 or 8) or views (16)."""
+
+def _arrow_from_text(column: _ArrowColumn, out: Buffer, validity: Buffer | None, nulls: bool, /) -> int:
+    """16 bytes a row from texts; the number of nulls written."""
+
+def _arrow_versions(column: _ArrowColumn, out: Buffer, layout: SupportsIndex, /) -> None:
+    """One version byte a row."""
+
+def _arrow_variants(column: _ArrowColumn, out: Buffer, /) -> None:
+    """One variant byte a row."""
+
+def _arrow_rfc_flags(column: _ArrowColumn, out: Buffer, version: SupportsIndex, layout: SupportsIndex, /) -> None:
+    """One bit a row: an RFC 9562 value of `version`."""
+
+def _arrow_unix_millis(column: _ArrowColumn, out: Buffer, validity: Buffer, layout: SupportsIndex, /) -> int:
+    """The int64 Unix milliseconds of each v6 or v7 row; the number of nulls written."""
+
+def _arrow_reorder(
+    column: _ArrowColumn, out: Buffer, validity: Buffer | None, layout: SupportsIndex, nulls: bool, /
+) -> int:
+    """Each v6 or v7 row moved into `layout`'s order; the number of nulls written."""
+
+def _arrow_sql_server_keys(column: _ArrowColumn, out: Buffer, /) -> None:
+    """16 bytes a row that sort as SQL Server sorts the rows."""
+
+def _arrow_v7_in_range(
+    column: _ArrowColumn, out: Buffer, layout: SupportsIndex, start: SupportsIndex, end: SupportsIndex, /
+) -> None:
+    """One bit a row: a v7 value whose millisecond lies in [start, end]."""
+
+def _arrow_v5(column: _ArrowColumn, namespace: Buffer, out: Buffer, /) -> None:
+    """The v5 value of each name in `namespace`."""
+
+def _arrow_uuid_views(data: Buffer, views: Buffer, /) -> None:
+    """Views of the 16-byte values in `data`, as a binary_view column's."""
+
+def _arrow_validity(column: _ArrowColumn, out: Buffer, /) -> int:
+    """The rows' validity from bit 0; the number of nulls."""

@@ -25,17 +25,6 @@ from support.uuid_fields import v7_counter
 pytestmark = pytest.mark.dataframes
 
 
-# Imported by fixtures, so that a run that leaves the dataframes marker out never needs them.
-@pytest.fixture(scope="module")
-def pa():
-    return integration_import("pyarrow")
-
-
-@pytest.fixture(scope="module")
-def arrow(pa):
-    return integration_import("corvane.arrow")
-
-
 AT = 1_700_000_000_000
 
 
