@@ -33,7 +33,7 @@ NativeExports exports;
 
 constexpr const char* kBufferOnly[] = {"buffer"};
 constexpr const char* kBufferAndTime[] = {"buffer", "unix_millis"};
-constexpr const char* kFillAt[] = {"buffer", "unix_millis", "valid"};
+constexpr const char* kFillAt[] = {"buffer", "unix_millis", "valid", "per_milli"};
 constexpr const char* kReadTimes[] = {"uuids", "out", "version"};
 constexpr const char* kReorder[] = {"buffer", "version", "layout"};
 
@@ -83,12 +83,13 @@ public:
     // must lie below 2^48, and a run of equal times may take the counter's wrap, which
     // moves the rest of the run to the next millisecond: at the last millisecond there is
     // none, so such a run is refused now, whether or not the wrap falls into it, as its
-    // position is unknown before the counter is touched.
+    // position is unknown before the counter is touched. Each time is a signed count of
+    // `per_milli` parts of a millisecond, taken to the millisecond that holds it (floor).
     bool read(const std::uint8_t* times, const std::uint8_t* valid, std::size_t rows, std::uint8_t version,
-              Error& error) noexcept {
+              std::int64_t per_milli, Error& error) noexcept {
         for (std::size_t i = 0; i < rows; ++i) {
             if (valid != nullptr && valid[i] == 0) continue;
-            const std::uint64_t t = load_native64(times + 8 * i);
+            const std::uint64_t t = static_cast<std::uint64_t>(floor_millis(load_native64(times + 8 * i), per_milli));
             if (version == 6 && t > kV6MaxUnixMillis) {
                 error = time_error(i, "must be non-negative and fit the 60-bit v6 timestamp field");
                 return false;
@@ -110,6 +111,13 @@ public:
     std::uint64_t operator[](std::size_t i) const noexcept { return values_[i]; }
 
 private:
+    static std::int64_t floor_millis(std::uint64_t raw, std::int64_t per_milli) noexcept {
+        const auto parts = static_cast<std::int64_t>(raw);
+        if (per_milli == 1) return parts;
+        const std::int64_t toward_zero = parts / per_milli;
+        return parts % per_milli < 0 ? toward_zero - 1 : toward_zero;
+    }
+
     std::uint64_t* values_ = nullptr;
     std::size_t count_ = 0;
 };
@@ -176,16 +184,23 @@ bool mint_v4(std::uint8_t* out, std::uint64_t length) noexcept {
 }
 
 // The per-row fills: `slots` holds the buffer, the times and, when `with_valid`, one flag
-// per row (None: every row is valid). Everything is checked, and every time read, before
-// the counter is touched or a byte of the buffer written.
+// per row (None: every row is valid) and, when `with_valid`, the parts of a millisecond
+// the times count (absent: 1). Everything is checked, and every time read, before the
+// counter is touched or a byte of the buffer written.
 PyObject* fill_times(std::uint8_t version, PyObject** slots, bool with_valid, PinnedBuffer& out,
                      Error& error) noexcept {
     PinnedBuffer times;
     PinnedBuffer valid;
+    std::uint32_t per_milli = 1;
     const std::uint64_t rows = out.size() / 16;
     if (!py::check_batch_count(rows, max_rows(version), error) ||
         !pin_times(times, "unix_millis", slots[1], rows, false, error) ||
-        (with_valid && slots[2] != Py_None && !pin_flags(valid, "valid", slots[2], rows, error))) {
+        (with_valid && slots[2] != Py_None && !pin_flags(valid, "valid", slots[2], rows, error)) ||
+        (with_valid && slots[3] != nullptr && !py::to_u32("per_milli", slots[3], &per_milli, error))) {
+        return nullptr;
+    }
+    if (per_milli == 0) {
+        error = Error::deferred(PyExc_ValueError, "per_milli must be positive");
         return nullptr;
     }
     if (out.overlaps(times)) {
@@ -198,7 +213,7 @@ PyObject* fill_times(std::uint8_t version, PyObject** slots, bool with_valid, Pi
     const std::uint8_t* flags = valid.size() > 0 ? valid.data() : nullptr;
     const auto op = version == 7 ? Minting::V7Batch : Minting::V6Batch;
     const bool ok = unlocked([&] {
-        if (!copy.read(times.data(), flags, static_cast<std::size_t>(rows), version, error)) return false;
+        if (!copy.read(times.data(), flags, static_cast<std::size_t>(rows), version, per_milli, error)) return false;
         if (copy.count() > 0 &&
             !check_status(op, version == 7 ? mint_v7_times(out.data(), copy) : mint_v6_times(out.data(), copy), error))
             return false;
@@ -287,16 +302,16 @@ PyObject* fill_v7_times(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyOb
 }
 
 PyObject* fill_v6_at(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
-    PyObject* slots[3];
+    PyObject* slots[4] = {};
     PinnedBuffer out;
-    if (!bind_buffer("_fill_v6_at", kFillAt, 3, 3, args, nargs, kwnames, slots, out, error)) return nullptr;
+    if (!bind_buffer("_fill_v6_at", kFillAt, 4, 3, args, nargs, kwnames, slots, out, error)) return nullptr;
     return fill_times(6, slots, true, out, error);
 }
 
 PyObject* fill_v7_at(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, Error& error) noexcept {
-    PyObject* slots[3];
+    PyObject* slots[4] = {};
     PinnedBuffer out;
-    if (!bind_buffer("_fill_v7_at", kFillAt, 3, 3, args, nargs, kwnames, slots, out, error)) return nullptr;
+    if (!bind_buffer("_fill_v7_at", kFillAt, 4, 3, args, nargs, kwnames, slots, out, error)) return nullptr;
     return fill_times(7, slots, true, out, error);
 }
 

@@ -25,11 +25,13 @@ def fill_v7_times(buffer: Buffer, unix_millis: Buffer) -> None:
     64-bit integers, one per row); non-decreasing times give strictly increasing values."""
 
 # Helpers of corvane.arrow.
-def _fill_v6_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None) -> None:
-    """fill_v6_times over the rows whose byte in `valid` is not 0; the others stay zero."""
+def _fill_v6_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None, per_milli: int = 1) -> None:
+    """fill_v6_times over the rows whose byte in `valid` is not 0; the others stay zero.
+    Each time counts `per_milli` parts of a millisecond and is taken to its millisecond (floor)."""
 
-def _fill_v7_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None) -> None:
-    """fill_v7_times over the rows whose byte in `valid` is not 0; the others stay zero."""
+def _fill_v7_at(buffer: Buffer, unix_millis: Buffer, valid: Buffer | None, per_milli: int = 1) -> None:
+    """fill_v7_times over the rows whose byte in `valid` is not 0; the others stay zero.
+    Each time counts `per_milli` parts of a millisecond and is taken to its millisecond (floor)."""
 
 def _read_unix_millis(uuids: Buffer, out: Buffer, version: SupportsIndex) -> None:
     """Writes the embedded Unix milliseconds of each RFC-order row of `uuids` into `out`."""

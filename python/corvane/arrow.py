@@ -124,10 +124,21 @@ def _times_in_millis(times: pa.Array | pa.ChunkedArray) -> pa.Array:
     raise TypeError(f"times must be an integer or timestamp column, not {times.type}")
 
 
+def _fill_times(times: pa.Array | pa.ChunkedArray) -> tuple[pa.Array, int]:
+    """The int64 times a fill reads and the parts of a millisecond each counts: a timestamp
+    column finer than milliseconds as it is, which the fill floors to its millisecond in
+    the same pass; any other through _times_in_millis."""
+    if isinstance(times, pa.ChunkedArray) and times.num_chunks == 1:
+        times = times.chunk(0)
+    if isinstance(times, pa.Array) and pa.types.is_timestamp(times.type) and times.type.unit in _PER_MILLI:
+        return times.view(pa.int64()), _PER_MILLI[times.type.unit]
+    return _times_in_millis(times), 1
+
+
 def _at(
-    fill: Callable[[pa.Buffer, memoryview, memoryview | None], None], times: pa.Array | pa.ChunkedArray
+    fill: Callable[[pa.Buffer, memoryview, memoryview | None, int], None], times: pa.Array | pa.ChunkedArray
 ) -> pa.ExtensionArray:
-    millis = _times_in_millis(times)
+    millis, per_milli = _fill_times(times)
     count = len(millis)
     validity = flags = None
     if millis.null_count:
@@ -138,7 +149,7 @@ def _at(
         flags = memoryview(pc.cast(valid, pa.uint8()).buffers()[1])[:count]
     start = millis.offset * 8
     data = _rows(count)
-    fill(data, memoryview(millis.buffers()[1])[start : start + 8 * count].cast("q"), flags)
+    fill(data, memoryview(millis.buffers()[1])[start : start + 8 * count].cast("q"), flags, per_milli)
     return _uuid_array(data, count, validity)
 
 
