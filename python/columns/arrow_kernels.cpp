@@ -268,10 +268,20 @@ std::uint64_t unix_millis(const ArrowColumn& uuids, std::uint32_t layout, std::i
                           std::uint8_t* validity) noexcept {
     BitWriter bits(validity);
     std::uint64_t nulls = 0;
+    // A fixed-width column is read in place, and an RFC-order v7 row, the common one, in
+    // one load: its time is its first 48 bits. Every other row goes through get_timestamp.
+    const std::uint8_t* fixed = uuids.offsets == nullptr ? uuids.data + 16 * uuids.offset : nullptr;
     for (std::uint64_t i = 0; i < uuids.length; ++i) {
-        const std::uint8_t* row = uuid_or_zeros(uuids, i);
+        const bool valid = uuids.is_valid(i);
+        const std::uint8_t* row = fixed != nullptr ? fixed + 16 * i : uuid_or_zeros(uuids, i);
         std::uint64_t millis = 0;
-        const std::uint32_t found = uuids.is_valid(i) ? get_timestamp(row, layout, &millis) : 0;
+        std::uint32_t found = 0;
+        if (valid && layout == kLayoutRfc && row[6] >> 4 == 7 && is_rfc_variant(row[8])) {
+            found = 7;
+            millis = load_be64(row) >> 16;
+        } else if (valid) {
+            found = get_timestamp(row, layout, &millis);
+        }
         out[i] = found == 6 ? v6_signed_unix_millis_in(row, layout) : static_cast<std::int64_t>(millis);
         nulls += found == 0;
         bits.push(found != 0);
