@@ -171,10 +171,12 @@ bool has_urn_prefix(const char* text) noexcept {
 
 }  // namespace
 
+namespace {
+
 #if defined(__SSE2__)
 // The 32 digits of a value in two vectors: each byte's high and low nibbles interleaved,
 // then moved up to '0'-'9' and 'a'-'f' sixteen at a time.
-void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
+inline void canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i value = _mm_loadu_si128(reinterpret_cast<const __m128i*>(uuid));
     const __m128i low = _mm_and_si128(value, nibble);
@@ -204,7 +206,7 @@ void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     for (const std::size_t hyphen : kHyphensAt) out[hyphen] = '-';
 }
 #else
-void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
+inline void canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     // Each word is stored straight to its place: no copy reads back a store just made.
     auto* at = reinterpret_cast<std::uint8_t*>(out);
     const std::uint64_t middle = hex_digits(uuid + 4);
@@ -218,6 +220,14 @@ void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept {
     for (const std::size_t hyphen : kHyphensAt) out[hyphen] = '-';
 }
 #endif
+
+}  // namespace
+
+void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept { canonical_text(uuid, out); }
+
+void write_canonical_texts(const std::uint8_t* uuids, std::size_t count, char* out) noexcept {
+    for (std::size_t i = 0; i < count; ++i) canonical_text(uuids + 16 * i, out + kCanonicalTextLength * i);
+}
 
 TextReading read_uuid_text(const char* text, std::size_t len, std::uint8_t* out) noexcept {
     // The canonical form first, the one nearly every text is in, before any trimming: 36

@@ -13,6 +13,10 @@ inline constexpr std::size_t kCanonicalTextLength = 36;
 // Writes the canonical form in lower case (36 bytes, no terminating NUL).
 void write_canonical_text(const std::uint8_t* uuid, char* out) noexcept;
 
+// Writes the canonical forms of `count` adjacent values end to end (36 bytes each): one
+// call for a column, whose rows then cost no call each.
+void write_canonical_texts(const std::uint8_t* uuids, std::size_t count, char* out) noexcept;
+
 // What reading a text found.
 enum class TextReading : std::uint8_t {
     Ok,

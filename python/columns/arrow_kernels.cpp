@@ -184,18 +184,19 @@ std::uint64_t copy_validity(const ArrowColumn& column, std::uint8_t* out) noexce
 
 void to_text(const ArrowColumn& uuids, std::uint8_t* offsets, std::uint8_t offset_width, char* out) noexcept {
     if (uuids.offsets == nullptr && uuids.validity == nullptr) {
-        const std::uint8_t* row = uuids.data + uuids.offset * 16;
-        for (std::uint64_t i = 0; i < uuids.length; ++i) {
-            write_canonical_text(row + 16 * i, out + kCanonicalTextLength * i);
-        }
+        write_canonical_texts(uuids.data + uuids.offset * 16, uuids.length, out);
     } else {
         for (std::uint64_t i = 0; i < uuids.length; ++i) {
             write_canonical_text(uuid_or_zeros(uuids, i), out + kCanonicalTextLength * i);
         }
     }
     if (offset_width != kViewWidth) {
-        for (std::uint64_t i = 0; i <= uuids.length; ++i)
-            store_offset(offsets, offset_width, i, i * kCanonicalTextLength);
+        // One loop per width, so that no row asks which it is.
+        if (offset_width == 4) {
+            for (std::uint64_t i = 0; i <= uuids.length; ++i) store_offset(offsets, 4, i, i * kCanonicalTextLength);
+        } else {
+            for (std::uint64_t i = 0; i <= uuids.length; ++i) store_offset(offsets, 8, i, i * kCanonicalTextLength);
+        }
         return;
     }
     // Each view: the length, the text's first four bytes, buffer 0 and the text's offset.
