@@ -251,7 +251,7 @@ _VIEW_WIDTH = 16
 def _chunks(column: object, name: str) -> tuple[list[pa.Array], bool]:
     """The chunks of a column, and whether it came chunked (a result is then chunked too)."""
     if isinstance(column, pa.ChunkedArray):
-        return list(column.chunks), True
+        return column.chunks, True
     if isinstance(column, pa.Array):
         return [column], False
     if isinstance(column, (list, tuple)):
@@ -273,17 +273,18 @@ def _uuid_buffers(chunk: pa.Array, first_row: int, name: str) -> tuple | None:
     if isinstance(chunk, pa.ExtensionArray) and kind == pa.uuid():
         chunk = chunk.storage
         kind = chunk.type
+    # The fixed-width form first: it is the one nearly every chunk is in.
+    if pa.types.is_fixed_size_binary(kind):
+        if kind.byte_width != 16:
+            raise TypeError(f"argument '{name}': a UUID column's rows are 16 bytes, not {kind}")
+        buffers = chunk.buffers()
+        return (buffers[0], None, 0, 16, buffers[1], chunk.offset, len(chunk), first_row)
     if pa.types.is_null(kind):
         return None
     if str(kind) == "binary_view":
         return _views_form(chunk, first_row)
-    buffers = chunk.buffers()
-    if pa.types.is_fixed_size_binary(kind):
-        if kind.byte_width != 16:
-            raise TypeError(f"argument '{name}': a UUID column's rows are 16 bytes, not {kind}")
-        return (buffers[0], None, 0, 16, buffers[1], chunk.offset, len(chunk), first_row)
     if pa.types.is_binary(kind) or pa.types.is_large_binary(kind):
-        return _offsets_form(chunk, buffers, first_row)
+        return _offsets_form(chunk, chunk.buffers(), first_row)
     raise TypeError(
         f"argument '{name}': expected an arrow.uuid, fixed_size_binary[16] or binary column of 16-byte rows, not {kind}"
     )
