@@ -18,11 +18,12 @@ namespace corvane {
 GenerationResult new_v7_batch(std::uint64_t unix_millis, std::uint32_t count, std::uint8_t* buffer,
                               std::uint64_t buffer_len) noexcept;
 
-// A v7 batch whose counter values are reserved at once and whose values are minted
-// piece by piece, for a caller that cannot hold the whole batch (v7_placement.hpp).
-// Reserves count values (1 to kMaxV7Batch, unix_millis below kV7TimeLimit: the caller's
-// checks). TimestampOutOfRange when the run would cross the wrap at the last millisecond;
-// the values stay used up.
+// The two steps of a v7 batch, apart. reserve_v7_run takes count values (1 to
+// kMaxV7Batch, unix_millis below kV7TimeLimit: the caller's checks) from the process
+// counter and places them at unix_millis (v7_placement.hpp); TimestampOutOfRange when the
+// run would cross the wrap at the last millisecond, the values staying used up.
+// mint_v7_run mints any stretch of a placed run, also of runs the database extensions
+// place after positions of their own.
 GenerationResult reserve_v7_run(std::uint64_t unix_millis, std::uint32_t count, V7Run* run) noexcept;
 
 // Values start .. start + count - 1 of the run into out (count * 16 bytes); Ok or

@@ -5,6 +5,7 @@
 // cannot read. Only a want of memory is an error, SQLite's own, as for every function.
 #include <cstring>
 
+#include "core/uuid_text.hpp"
 #include "sql_functions.hpp"
 #include "sql_values.hpp"
 #include "uuid_text.hpp"
@@ -33,9 +34,9 @@ bool readable(sqlite3_context* ctx, sqlite3_value* value, std::uint8_t* out) noe
 }
 
 void result_text(sqlite3_context* ctx, const std::uint8_t* u) noexcept {
-    char text[kUuidTextLength];
-    format_uuid_text(u, text);
-    sqlite3_result_text(ctx, text, static_cast<int>(kUuidTextLength), SQLITE_TRANSIENT);
+    char text[kCanonicalTextLength];
+    write_canonical_text(u, text);
+    sqlite3_result_text(ctx, text, static_cast<int>(kCanonicalTextLength), SQLITE_TRANSIENT);
 }
 
 void uuid(sqlite3_context* ctx, int, sqlite3_value**) noexcept {

@@ -34,13 +34,4 @@ bool parse_uuid_text(const char* text, std::size_t len, Braces braces, std::uint
     return p == end && (braces == Braces::EachOptional || opened == closed);
 }
 
-void format_uuid_text(const std::uint8_t* uuid, char* out) noexcept {
-    constexpr char kDigits[] = "0123456789abcdef";
-    for (int i = 0; i < 16; ++i) {
-        if (i == 4 || i == 6 || i == 8 || i == 10) *out++ = '-';
-        *out++ = kDigits[uuid[i] >> 4];
-        *out++ = kDigits[uuid[i] & 0x0F];
-    }
-}
-
 }  // namespace corvane::sql

@@ -1,15 +1,12 @@
-// UUID text as the extension's readers take it and as uuid_str writes it: one grammar,
-// with the one place where SQLite's uuid extension (whose uuid_str and uuid_blob corvane
-// replaces) is looser than corvane's own readers.
+// UUID text as the extension's readers take it: one grammar, with the one place where
+// SQLite's uuid extension (whose uuid_str and uuid_blob corvane replaces) is looser than
+// corvane's own readers. uuid_str writes the core's canonical form (core/uuid_text.hpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace corvane::sql {
-
-// Length of the written form xxxxxxxx-xxxx-xxxx-xxxx-xxxxxxxxxxxx, in lower case.
-inline constexpr std::size_t kUuidTextLength = 36;
 
 // How braces may stand around the digits: corvane's readers take them as a pair, SQLite's
 // uuid extension takes a '{' at the start and, independently, a '}' at the end.
@@ -20,8 +17,5 @@ enum class Braces : bool { Paired, EachOptional };
 // inside braces as `braces` says. False, with `out` unspecified, for anything else (a NUL
 // included: a caller that stops at the first NUL passes the length up to it).
 bool parse_uuid_text(const char* text, std::size_t len, Braces braces, std::uint8_t* out) noexcept;
-
-// Writes the 36-character form (no terminating NUL).
-void format_uuid_text(const std::uint8_t* uuid, char* out) noexcept;
 
 }  // namespace corvane::sql
