@@ -28,10 +28,11 @@ std::uint64_t hex_digits(const std::uint8_t* bytes) noexcept {
     const std::uint64_t letters = (v + 0x0606'0606'0606'0606u) >> 4 & 0x0101'0101'0101'0101u;
     return v + 0x3030'3030'3030'3030u + letters * ('a' - '0' - 10);
 }
-#endif
 
 // Where each byte's two digits start in the canonical form.
 constexpr std::size_t kDigitsAt[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+#endif
+
 constexpr std::size_t kHyphensAt[4] = {8, 13, 18, 23};
 
 // Each byte's value as a hex digit, or 0xFF for a byte that is none: a row's digits are

@@ -3,6 +3,7 @@ random types: whatever comes in, only TypeError, ValueError, OverflowError or th
 caller's own exception (raised by its __index__, its `int` attribute and the like) comes
 out, the interpreter survives, and no argument's reference count moves."""
 
+import gc
 import sys
 import uuid
 
@@ -169,14 +170,21 @@ def test_random_arguments_give_only_documented_errors_and_keep_counts(name, data
     args = data.draw(st.lists(VALUES, max_size=len(params) + 1), label="args")
     kwargs = data.draw(st.dictionaries(keyword_names(params), VALUES, max_size=len(params) + 1), label="kwargs")
     watched = [obj for obj in args + list(kwargs.values()) if not _shared(obj)]
-    before = [sys.getrefcount(obj) for obj in watched]
-    outcome = None
+    # An int drawn may also sit in Hypothesis's own data, whose garbage a collection during
+    # the call would free: the counts are read with the collector held off.
+    gc.collect()
+    gc.disable()
     try:
-        fn(*args, **kwargs)
-    except BaseException as error:  # noqa: BLE001  (anything else is what this test looks for)
-        outcome = error
-    if outcome is not None:
-        assert isinstance(outcome, DOCUMENTED), f"{name}: {type(outcome).__name__}: {outcome!r}"
-        outcome = None  # the traceback holds frames that refer to the arguments
-    after = [sys.getrefcount(obj) for obj in watched]
+        before = [sys.getrefcount(obj) for obj in watched]
+        outcome = None
+        try:
+            fn(*args, **kwargs)
+        except BaseException as error:  # noqa: BLE001  (anything else is what this test looks for)
+            outcome = error
+        if outcome is not None:
+            assert isinstance(outcome, DOCUMENTED), f"{name}: {type(outcome).__name__}: {outcome!r}"
+            outcome = None  # the traceback holds frames that refer to the arguments
+        after = [sys.getrefcount(obj) for obj in watched]
+    finally:
+        gc.enable()
     assert after == before, [type(obj).__name__ for obj, b, a in zip(watched, before, after) if a != b]
