@@ -5,6 +5,7 @@
 // Output validity bitmaps start at bit 0; an output row of an input null is null.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "corvane.h"
