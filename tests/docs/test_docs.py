@@ -2,6 +2,9 @@
 and shell example of the README and the docs runs against the installed package and
 prints what the text shows."""
 
+import os
+import re
+import sys
 import unittest
 
 import pytest
@@ -9,16 +12,37 @@ from doc_examples import ROOT, SHELL, example_files, examples, markdown_files, s
 from sybil.evaluators.skip import Skipper
 from sybil.example import SybilFailure
 
+sys.path.insert(0, str(ROOT / "scripts"))
+import rows  # noqa: E402
+
+# The row this run belongs to (the pipeline names it) may leave out the dataframe stacks:
+# under a preloaded AddressSanitizer runtime DuckDB's own C++ exceptions abort the process.
+LEAVE_OUT = frozenset(rows.named(os.environ.get("CORVANE_ROW", ""), rows.load()).get("leave_out", ()))
+_DATAFRAME_IMPORT = re.compile(
+    r"^(>>> )?(import|from) (polars|duckdb|pyarrow|corvane\.(polars|duckdb|arrow))\b|from corvane import arrow", re.M
+)
+
 
 def _cases():
-    """One case per runnable example, with the directives just before it."""
+    """One case per runnable example, with the directives just before it. Where the row
+    leaves out the dataframe stacks, an example that imports one is skipped, and so is
+    every later example of its file, which shares its namespace."""
     cases = []
     for path in example_files():
         pending = []
+        needs_dataframes = False
         for example in examples(path):
             pending.append(example)
+            needs_dataframes = needs_dataframes or bool(
+                _DATAFRAME_IMPORT.search(example.document.text[example.start : example.end])
+            )
             if not isinstance(example.region.evaluator, Skipper):
-                cases.append(pytest.param(pending, id=f"{path}:{example.line}"))
+                marks = ()
+                if needs_dataframes and "dataframes" in LEAVE_OUT:
+                    marks = pytest.mark.skip(
+                        reason=f"left out on {os.environ['CORVANE_ROW']}: needs the dataframe stacks"
+                    )
+                cases.append(pytest.param(pending, id=f"{path}:{example.line}", marks=marks))
                 pending = []
     return cases
 
