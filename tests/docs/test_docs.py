@@ -2,7 +2,6 @@
 and shell example of the README and the docs runs against the installed package and
 prints what the text shows."""
 
-import os
 import re
 import sys
 import unittest
@@ -12,12 +11,12 @@ from doc_examples import ROOT, SHELL, example_files, examples, markdown_files, s
 from sybil.evaluators.skip import Skipper
 from sybil.example import SybilFailure
 
-sys.path.insert(0, str(ROOT / "scripts"))
-import rows  # noqa: E402
+# The row this run belongs to (the pipeline names it), read as the Python suite reads it: it
+# may leave out the dataframe stacks, as under a preloaded AddressSanitizer runtime, where
+# DuckDB's own C++ exceptions abort the process.
+sys.path.insert(0, str(ROOT / "tests" / "python"))
+from support.row import LEAVE_OUT, NAME  # noqa: E402
 
-# The row this run belongs to (the pipeline names it) may leave out the dataframe stacks:
-# under a preloaded AddressSanitizer runtime DuckDB's own C++ exceptions abort the process.
-LEAVE_OUT = frozenset(rows.named(os.environ.get("CORVANE_ROW", ""), rows.load()).get("leave_out", ()))
 _DATAFRAME_IMPORT = re.compile(
     r"^(>>> )?(import|from) (polars|duckdb|pyarrow|corvane\.(polars|duckdb|arrow))\b|from corvane import arrow", re.M
 )
@@ -39,9 +38,7 @@ def _cases():
             if not isinstance(example.region.evaluator, Skipper):
                 marks = ()
                 if needs_dataframes and "dataframes" in LEAVE_OUT:
-                    marks = pytest.mark.skip(
-                        reason=f"left out on {os.environ['CORVANE_ROW']}: needs the dataframe stacks"
-                    )
+                    marks = pytest.mark.skip(reason=f"left out on {NAME}: needs the dataframe stacks")
                 cases.append(pytest.param(pending, id=f"{path}:{example.line}", marks=marks))
                 pending = []
     return cases
