@@ -19,7 +19,8 @@ struct Signature {
     std::uint8_t required;
 };
 
-inline constexpr std::uint8_t kMaxParams = 3;
+// The most parameters a signature has: the column fills of a time per row take four.
+inline constexpr std::uint8_t kMaxParams = 4;
 
 // Binds a METH_FASTCALL | METH_KEYWORDS call to sig's parameters. slots[i] receives a
 // borrowed reference, or null when the argument was not supplied. Failures are TypeErrors.
